@@ -1,0 +1,38 @@
+#include "Application.h"
+
+#include "platform/Error.h"
+#include "platform/MessageBox.h"
+
+#include <cstdio>
+
+Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Penwick"));
+    setOrganizationName(QStringLiteral("Penwick"));
+    setApplicationVersion(QStringLiteral("2.00"));
+}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const platform::Error &error) {
+        report(error.message());
+    } catch (const std::exception &error) {
+        report(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        report(QStringLiteral("An unexpected error occurred."));
+    }
+    return false;
+}
+
+void Application::report(const QString &message) noexcept
+{
+    try {
+        if (m_messages)
+            m_messages->show(message);
+        else
+            std::fprintf(stderr, "penwick: %s\n", qPrintable(message));
+    } catch (...) {
+    }
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QApplication>
+
+namespace platform {
+class MessageBox;
+}
+
+// The application object. Its notify() is the last guard at the top of the event
+// loop: an error that no handler caught is shown, and the program goes on.
+class Application : public QApplication
+{
+public:
+    Application(int &argc, char **argv);
+
+    void setMessageBox(platform::MessageBox *messages) { m_messages = messages; }
+    bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    void report(const QString &message) noexcept;
+
+    platform::MessageBox *m_messages = nullptr;
+};
