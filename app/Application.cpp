@@ -10,6 +10,9 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     setApplicationName(QStringLiteral("Penwick"));
     setOrganizationName(QStringLiteral("Penwick"));
     setApplicationVersion(QStringLiteral("2.00"));
+    // Names the desktop entry, so the desktop shows the right icon and, on Wayland,
+    // the right application id.
+    setDesktopFileName(QStringLiteral("io.github.penwick.Penwick"));
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)
