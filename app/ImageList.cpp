@@ -1,0 +1,29 @@
+#include "ImageList.h"
+
+ImageList::ImageList(const QString &name, QSize imageSize, QObject *parent)
+    : QObject(parent), m_imageSize(imageSize)
+{
+    setObjectName(name);
+}
+
+void ImageList::add(const QString &key, const QIcon &image)
+{
+    m_images.append({key, image});
+}
+
+QIcon ImageList::image(const QString &key) const
+{
+    for (const auto &[name, image] : m_images) {
+        if (name.compare(key, Qt::CaseInsensitive) == 0)
+            return image;
+    }
+    return {};
+}
+
+QStringList ImageList::keys() const
+{
+    QStringList keys;
+    for (const auto &entry : m_images)
+        keys << entry.first;
+    return keys;
+}

@@ -1,0 +1,79 @@
+#include "SettingsText.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace SettingsText {
+
+namespace {
+
+QLocale numberLocale()
+{
+    QLocale locale = QLocale::system();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    return locale;
+}
+
+std::optional<double> toNumber(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    bool ok = false;
+    double value = numberLocale().toDouble(trimmed, &ok);
+    if (!ok)
+        value = QLocale::c().toDouble(trimmed, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<bool> toBool(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (trimmed.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    if (const auto number = toNumber(trimmed))
+        return *number != 0;
+    return std::nullopt;
+}
+
+QString fromBool(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+std::optional<float> toSingle(const QString &text)
+{
+    const auto number = toNumber(text);
+    if (!number || std::fabs(*number) > 3.402823466e38)
+        return std::nullopt;
+    return float(*number);
+}
+
+QString fromSingle(float value)
+{
+    if (value == 0)
+        return QStringLiteral("0");
+    return numberLocale().toString(double(value), 'G', 7);
+}
+
+std::optional<qint32> toColor(const QString &text)
+{
+    bool ok = false;
+    const qlonglong value = text.trimmed().toLongLong(&ok);
+    // The unsigned form of a value (4294967295 for -1) reads back as the same bits.
+    if (!ok || value < -2147483648LL || value > 4294967295LL)
+        return std::nullopt;
+    return qint32(quint32(value & 0xFFFFFFFFLL));
+}
+
+QString fromColor(qint32 value)
+{
+    return QString::number(value);
+}
+
+} // namespace SettingsText

@@ -1,0 +1,56 @@
+#include "StatusBar.h"
+
+#include "platform/Twips.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QLocale>
+#include <QTimer>
+
+StatusBar::StatusBar(QWidget *parent) : QStatusBar(parent), m_clock(new QTimer(this))
+{
+    setObjectName(QStringLiteral("sbStatusBar"));
+    setAccessibleName(QStringLiteral("sbStatusBar"));
+    setSizeGripEnabled(false);
+    const platform::Twips twips = platform::Twips::forScreen();
+
+    for (int i = 1; i <= 4; ++i) {
+        auto *label = new QLabel(this);
+        label->setObjectName(QStringLiteral("Panel%1").arg(i));
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label->setMinimumWidth(twips.toPixels(1440));
+        m_panels << label;
+    }
+    m_panels[0]->setText(QStringLiteral("Penwick Version 2.00"));
+    m_panels[1]->setText(QStringLiteral("Insert"));
+    m_panels[1]->setToolTip(QStringLiteral("Shows wether insert is enabled or disabled"));
+    m_panels[1]->setFixedWidth(twips.toPixels(1440));
+    addWidget(m_panels[0], 1);
+    for (int i = 1; i < 4; ++i)
+        addPermanentWidget(m_panels[i]);
+
+    refreshClock();
+    connect(m_clock, &QTimer::timeout, this, &StatusBar::refreshClock);
+    m_clock->start(1000);
+}
+
+QLabel *StatusBar::panel(int index) const
+{
+    return m_panels.value(index - 1);
+}
+
+void StatusBar::setInserting(bool inserting)
+{
+    // Greyed while the text area overwrites.
+    m_panels[1]->setEnabled(inserting);
+}
+
+void StatusBar::refreshClock()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QLocale locale = QLocale::system();
+    m_panels[2]->setText(locale.toString(now.date(), QLocale::ShortFormat));
+    m_panels[3]->setText(locale.toString(now.time(), QLocale::ShortFormat));
+}

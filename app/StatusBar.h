@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QStatusBar>
+
+class QLabel;
+class QTimer;
+
+// The status bar sbStatusBar: a text panel, the Insert state, the date and the time.
+// The last three keep themselves current; no command writes to the bar.
+class StatusBar : public QStatusBar
+{
+    Q_OBJECT
+
+public:
+    explicit StatusBar(QWidget *parent = nullptr);
+
+    QLabel *panel(int index) const; // 1 to 4, from the left
+    void setInserting(bool inserting);
+
+private:
+    void refreshClock();
+
+    QList<QLabel *> m_panels;
+    QTimer *m_clock;
+};

@@ -1,0 +1,277 @@
+#include "TextBox.h"
+
+#include "ColorValue.h"
+#include "platform/Error.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString lineBreak = QStringLiteral("\r\n");
+
+} // namespace
+
+TextBox::TextBox(QWidget *parent)
+    : QWidget(parent),
+      m_editor(new QPlainTextEdit(this)),
+      m_foreColor(ColorValue::systemWindowText),
+      m_backColor(ColorValue::systemWindowBackground)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_editor);
+    setFocusProxy(m_editor);
+
+    // Lines wrap at the right edge, so only the vertical scroll bar is ever needed.
+    m_editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_editor->setObjectName(QStringLiteral("txtNotepadEditor"));
+    m_editor->setAccessibleName(QStringLiteral("txtNotepad"));
+    m_editor->installEventFilter(this);
+    applyColors();
+}
+
+QString TextBox::text() const
+{
+    // The raw text keeps every character as typed; only the engine's paragraph
+    // separators become the CR LF line breaks of the document.
+    QString raw = m_editor->document()->toRawText();
+    raw.replace(QChar::ParagraphSeparator, lineBreak);
+    return raw;
+}
+
+void TextBox::setText(const QString &text)
+{
+    m_editor->setPlainText(text);
+}
+
+qsizetype TextBox::textLength() const
+{
+    const QTextDocument *document = m_editor->document();
+    return qsizetype(document->characterCount() - 1) + qsizetype(document->blockCount() - 1);
+}
+
+qsizetype TextBox::fromEnginePosition(int position) const
+{
+    return position + m_editor->document()->findBlock(position).blockNumber();
+}
+
+qsizetype TextBox::toEnginePosition(qsizetype position) const
+{
+    const QTextDocument *document = m_editor->document();
+    position = std::clamp<qsizetype>(position, 0, textLength());
+    // The last block whose start, counted with CR LF breaks, is at or before the position.
+    int low = 0;
+    int high = document->blockCount() - 1;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (document->findBlockByNumber(middle).position() + middle <= position)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    const QTextBlock block = document->findBlockByNumber(low);
+    // A position between the CR and the LF of a break stays at the end of the line.
+    return std::min<qsizetype>(position - low, block.position() + block.length() - 1);
+}
+
+qsizetype TextBox::selStart() const
+{
+    return fromEnginePosition(m_editor->textCursor().selectionStart());
+}
+
+qsizetype TextBox::selLength() const
+{
+    const QTextCursor cursor = m_editor->textCursor();
+    return fromEnginePosition(cursor.selectionEnd()) - fromEnginePosition(cursor.selectionStart());
+}
+
+void TextBox::setSelStart(qsizetype start)
+{
+    QTextCursor cursor = m_editor->textCursor();
+    cursor.setPosition(int(toEnginePosition(start)));
+    m_editor->setTextCursor(cursor);
+}
+
+void TextBox::setSelLength(qsizetype length)
+{
+    const qsizetype start = selStart();
+    QTextCursor cursor = m_editor->textCursor();
+    cursor.setPosition(int(toEnginePosition(start)));
+    cursor.setPosition(int(toEnginePosition(start + std::max<qsizetype>(length, 0))), QTextCursor::KeepAnchor);
+    m_editor->setTextCursor(cursor);
+}
+
+bool TextBox::isReadOnly() const
+{
+    return m_editor->isReadOnly();
+}
+
+void TextBox::setReadOnly(bool readOnly)
+{
+    m_editor->setReadOnly(readOnly);
+    // A read-only text area still shows its caret and lets the user select and copy.
+    m_editor->setTextInteractionFlags(readOnly ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                               : Qt::TextEditorInteraction);
+}
+
+void TextBox::setAlignment(int alignment)
+{
+    Qt::Alignment flags = Qt::AlignLeft | Qt::AlignAbsolute;
+    if (alignment == 1)
+        flags = Qt::AlignRight | Qt::AlignAbsolute;
+    else if (alignment == 2)
+        flags = Qt::AlignHCenter;
+    else if (alignment != 0)
+        throw platform::Error(QStringLiteral("Invalid property value."));
+    QTextDocument *document = m_editor->document();
+    QTextOption option = document->defaultTextOption();
+    option.setAlignment(flags);
+    document->setDefaultTextOption(option);
+    m_alignment = alignment;
+}
+
+QString TextBox::fontName() const { return m_editor->font().family(); }
+bool TextBox::fontBold() const { return m_editor->font().bold(); }
+bool TextBox::fontItalic() const { return m_editor->font().italic(); }
+float TextBox::fontSize() const { return float(m_editor->font().pointSizeF()); }
+bool TextBox::fontStrikethru() const { return m_editor->font().strikeOut(); }
+bool TextBox::fontUnderline() const { return m_editor->font().underline(); }
+
+void TextBox::applyFont(const QFont &font)
+{
+    m_editor->setFont(font);
+}
+
+void TextBox::setFontName(const QString &name)
+{
+    QFont font = m_editor->font();
+    font.setFamily(name);
+    applyFont(font);
+}
+
+void TextBox::setFontBold(bool bold)
+{
+    QFont font = m_editor->font();
+    font.setBold(bold);
+    applyFont(font);
+}
+
+void TextBox::setFontItalic(bool italic)
+{
+    QFont font = m_editor->font();
+    font.setItalic(italic);
+    applyFont(font);
+}
+
+void TextBox::setFontSize(float points)
+{
+    if (!(points > 0) || points > 2160)
+        throw platform::Error(QStringLiteral("Invalid property value."));
+    QFont font = m_editor->font();
+    font.setPointSizeF(points);
+    applyFont(font);
+}
+
+void TextBox::setFontStrikethru(bool strikethru)
+{
+    QFont font = m_editor->font();
+    font.setStrikeOut(strikethru);
+    applyFont(font);
+}
+
+void TextBox::setFontUnderline(bool underline)
+{
+    QFont font = m_editor->font();
+    font.setUnderline(underline);
+    applyFont(font);
+}
+
+void TextBox::setForeColor(qint32 color)
+{
+    m_foreColor = color;
+    applyColors();
+}
+
+void TextBox::setBackColor(qint32 color)
+{
+    m_backColor = color;
+    applyColors();
+}
+
+void TextBox::applyColors()
+{
+    // System colours are taken from the desktop's palette, which this widget inherits.
+    const QPalette desktop = palette();
+    QPalette colors = m_editor->palette();
+    const QColor text = ColorValue::toColor(m_foreColor, desktop);
+    const QColor base = ColorValue::toColor(m_backColor, desktop);
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        colors.setColor(group, QPalette::Text, text);
+        colors.setColor(group, QPalette::Base, base);
+    }
+    colors.setColor(QPalette::Disabled, QPalette::Base, base);
+    m_editor->setPalette(colors);
+}
+
+void TextBox::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        applyColors();
+    QWidget::changeEvent(event);
+}
+
+void TextBox::setLeft(double twips)
+{
+    m_left = twips;
+    emit placeChanged();
+}
+
+void TextBox::setTop(double twips)
+{
+    m_top = twips;
+    emit placeChanged();
+}
+
+void TextBox::setWidth(double twips)
+{
+    if (twips < 0)
+        throw platform::Error(QStringLiteral("Invalid property value."));
+    m_width = twips;
+    emit placeChanged();
+}
+
+void TextBox::setHeight(double twips)
+{
+    if (twips < 0)
+        throw platform::Error(QStringLiteral("Invalid property value."));
+    m_height = twips;
+    emit placeChanged();
+}
+
+bool TextBox::isInserting() const
+{
+    return !m_editor->overwriteMode();
+}
+
+bool TextBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_editor && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        // The Insert key switches between inserting and overwriting, as on any text box.
+        if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier) {
+            m_editor->setOverwriteMode(!m_editor->overwriteMode());
+            emit insertingChanged(isInserting());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,140 @@
+#include "ToolBar.h"
+
+#include "ImageList.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMouseEvent>
+#include <QToolButton>
+
+QList<ToolBar::Button> ToolBar::defaultButtons()
+{
+    using S = Style;
+    return {
+        {QStringLiteral("New"), QStringLiteral("New"), QStringLiteral("New"), S::Normal, false},
+        {QStringLiteral("Open"), QStringLiteral("Open"), QStringLiteral("Open"), S::Normal, false},
+        {QStringLiteral("Save"), QStringLiteral("Save"), QStringLiteral("Save"), S::Normal, false},
+        {{}, {}, {}, S::Separator, false},
+        {QStringLiteral("Print"), QStringLiteral("Print"), QStringLiteral("Print"), S::Normal, false},
+        {{}, {}, {}, S::Separator, false},
+        {QStringLiteral("Cut"), QStringLiteral("Cut"), QStringLiteral("Cut"), S::Normal, false},
+        {QStringLiteral("Copy"), QStringLiteral("Copy"), QStringLiteral("Copy"), S::Normal, false},
+        {QStringLiteral("Paste"), QStringLiteral("Paste"), QStringLiteral("Paste"), S::Normal, false},
+        {{}, {}, {}, S::Separator, false},
+        {QStringLiteral("Spell"), QStringLiteral("Spell Check"), QStringLiteral("Spell"), S::Normal, false},
+        {{}, {}, {}, S::Separator, false},
+        {QStringLiteral("Left"), QStringLiteral("Align Left"), QStringLiteral("Align Left"), S::Group, true},
+        {QStringLiteral("Center"), QStringLiteral("Center"), QStringLiteral("Center"), S::Group, false},
+        {QStringLiteral("Right"), QStringLiteral("Align Right"), QStringLiteral("Align Right"), S::Group, false},
+    };
+}
+
+ToolBar::ToolBar(const ImageList &images, QWidget *parent) : QToolBar(parent), m_images(images)
+{
+    setObjectName(QStringLiteral("tbToolBar"));
+    setAccessibleName(QStringLiteral("tbToolBar"));
+    setMovable(false);
+    setFloatable(false);
+    setIconSize(images.imageSize());
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // The right button opens the customise dialog (MouseUp), never a menu of the toolkit's.
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    setButtons(defaultButtons());
+}
+
+void ToolBar::setButtons(const QList<Button> &buttons)
+{
+    const QString pressedKey = [this] {
+        for (qsizetype i = 0; i < m_actions.size(); ++i) {
+            if (m_buttons[i].style == Style::Group && m_actions[i]->isChecked())
+                return m_buttons[i].key;
+        }
+        return QString();
+    }();
+    clear();
+    m_actions.clear();
+    delete m_group;
+    m_group = new QActionGroup(this);
+    m_group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    m_buttons = buttons;
+
+    for (const Button &spec : std::as_const(m_buttons)) {
+        QAction *action = nullptr;
+        if (spec.style == Style::Separator) {
+            action = addSeparator();
+        } else {
+            action = addAction(m_images.image(spec.imageKey), QString());
+            action->setObjectName(spec.key);
+            action->setToolTip(spec.toolTip);
+            action->setIconText(spec.toolTip);
+            action->setData(spec.key);
+            if (spec.style == Style::Group) {
+                action->setCheckable(true);
+                m_group->addAction(action);
+                action->setChecked(pressedKey.isNull() ? spec.pressed : spec.key == pressedKey);
+            }
+            const QString key = spec.key;
+            connect(action, &QAction::triggered, this, [this, key] { emit ButtonClick(key); });
+            if (QWidget *widget = widgetForAction(action)) {
+                widget->setObjectName(spec.key);
+                widget->setAccessibleName(spec.toolTip);
+                widget->setFixedSize(23, 22);
+                widget->installEventFilter(this);
+            }
+        }
+        m_actions.append(action);
+    }
+}
+
+QList<ToolBar::Button> ToolBar::buttons() const
+{
+    QList<Button> current = m_buttons;
+    for (qsizetype i = 0; i < current.size(); ++i)
+        current[i].pressed = current[i].style == Style::Group && m_actions[i]->isChecked();
+    return current;
+}
+
+QAction *ToolBar::button(const QString &key) const
+{
+    for (qsizetype i = 0; i < m_buttons.size(); ++i) {
+        if (m_buttons[i].style != Style::Separator && m_buttons[i].key.compare(key, Qt::CaseInsensitive) == 0)
+            return m_actions[i];
+    }
+    return nullptr;
+}
+
+int ToolBar::value(const QString &key) const
+{
+    const QAction *action = button(key);
+    return action && action->isChecked() ? 1 : 0;
+}
+
+void ToolBar::setValue(const QString &key, int value)
+{
+    if (QAction *action = button(key); action && action->isCheckable())
+        action->setChecked(value != 0);
+}
+
+void ToolBar::emitMouseUp(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton: emit MouseUp(1); break;
+    case Qt::RightButton: emit MouseUp(2); break;
+    case Qt::MiddleButton: emit MouseUp(4); break;
+    default: break;
+    }
+}
+
+bool ToolBar::eventFilter(QObject *watched, QEvent *event)
+{
+    // A release over a button is a release over the toolbar too.
+    if (event->type() == QEvent::MouseButtonRelease)
+        emitMouseUp(static_cast<QMouseEvent *>(event)->button());
+    return QToolBar::eventFilter(watched, event);
+}
+
+void ToolBar::mouseReleaseEvent(QMouseEvent *event)
+{
+    emitMouseUp(event->button());
+    QToolBar::mouseReleaseEvent(event);
+}

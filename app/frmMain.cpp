@@ -1,0 +1,429 @@
+#include "frmMain.h"
+
+#include "ImageList.h"
+#include "Services.h"
+#include "SettingsText.h"
+#include "StatusBar.h"
+#include "TextBox.h"
+#include "ToolBar.h"
+#include "ColorValue.h"
+#include "platform/Error.h"
+#include "platform/SettingsStore.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+
+namespace {
+
+const QString appTitle = QStringLiteral("Penwick");
+const QString section = QStringLiteral("Settings");
+
+// The height of the toolbar and of the status bar's strip, in twips.
+constexpr double toolbarHeight = 420;
+constexpr double statusBarHeight = 270;
+
+struct MenuEntry
+{
+    const char *name;
+    const char *caption; // "-" is a separator
+    QKeySequence shortcut = {};
+    bool hidden = false;
+    bool checked = false;
+    bool checkable = false;
+};
+
+struct Menu
+{
+    const char *name;
+    const char *caption;
+    QList<MenuEntry> items;
+};
+
+QList<Menu> menuTree()
+{
+    return {
+        {"mnuFile", "&File",
+         {{"mnuFileNew", "&New", QKeySequence(Qt::CTRL | Qt::Key_N)},
+          {"mnuFileOpen", "&Open...", QKeySequence(Qt::CTRL | Qt::Key_O)},
+          {"mnuFileClose", "&Close"},
+          {"mnuFileBar0", "-"},
+          {"mnuFileSave", "&Save", QKeySequence(Qt::CTRL | Qt::Key_S)},
+          {"mnuFileSaveAs", "Save &As..."},
+          {"mnuFilePrint", "&Print...", QKeySequence(Qt::CTRL | Qt::Key_P)},
+          {"mnuFileMRU(1)", "", {}, true},
+          {"mnuFileMRU(2)", "", {}, true},
+          {"mnuFileMRU(3)", "", {}, true},
+          {"mnuFileBar1", "-", {}, true},
+          {"mnuFileExit", "E&xit"}}},
+        {"mnuEdit", "&Edit",
+         {{"mnuEditUndo", "&Undo"},
+          {"mnuEditDelete", "&Delete"},
+          {"mnuEditBar0", "-"},
+          {"mnuEditCut", "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X)},
+          {"mnuEditCopy", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
+          {"mnuEditPaste", "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
+          {"mnuEditSelect", "S&elect All", QKeySequence(Qt::CTRL | Qt::Key_A)},
+          {"dfgdfgdfg", "-"},
+          {"mnuEditRead", "&Read Only", {}, false, false, true},
+          {"mnuEditDate", "Insert Date and &Time"},
+          {"mnuEditSpell", "C&heck spelling"}}},
+        {"mnuView", "&View",
+         {{"mnuViewToolbar", "&Toolbar", {}, false, true, true},
+          {"mnuViewStatusBar", "Status &Bar", {}, false, true, true}}},
+        {"mnuFormat", "F&ormat",
+         {{"mnuFontColor", "Font &Color"},
+          {"mnuFormatColour", "&Background Color..."},
+          {"mnuFormatFont", "&Font..."},
+          {"hgfhfg", "-"},
+          {"mnuFormatLeft", "&Left Justified", {}, false, true, true},
+          {"mnuFormatCentered", "C&entered ", {}, false, false, true},
+          {"mnuFormatRight", "&Right", {}, false, false, true}}},
+        {"mnuTools", "&Tools",
+         {{"mnuToolsmnuToolsCalculator", "&Calculator"},
+          {"mnuToolsCount", "&Word Count"},
+          {"mnuToolsToolbar", "Customize &Toolbar"}}},
+        {"mnuHelp", "&Help",
+         {{"mnuHelpContents", "&Help"},
+          {"mnuHelpBar0", "-"},
+          {"mnuHelpAbout", "&About "},
+          {"mnuHelpmnuHelpSite", "Penwick Website"}}},
+    };
+}
+
+QString withoutAmpersand(QString caption)
+{
+    return caption.remove(QLatin1Char('&')).trimmed();
+}
+
+// Where the text area is drawn: its place in twips, kept within the band between
+// the toolbar (when shown) and the status bar's strip, which stays reserved.
+QRect drawnPlace(QRect place, int clientWidth, int bandTop, int bandBottom)
+{
+    const QRect band(0, bandTop, clientWidth, std::max(0, bandBottom - bandTop));
+    return place.intersected(band);
+}
+
+} // namespace
+
+frmMain::frmMain(Services &services, QWidget *parent)
+    : QMainWindow(parent),
+      cd1(services.dialogs),
+      dlgCommonDialog(services.dialogs),
+      services(services),
+      twips(platform::Twips::forScreen())
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setAccessibleName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Penwick - New Document"));
+    QIcon icon(QStringLiteral(":/icons/penwick.svg"));
+    icon.addFile(QStringLiteral(":/icons/penwick-32.png"), QSize(32, 32));
+    setWindowIcon(icon);
+    cd1.DialogTitle = appTitle;
+    dlgCommonDialog.DialogTitle = appTitle;
+
+    createControls();
+    createMenus();
+    connectCommands();
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::createControls()
+{
+    client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+    client->installEventFilter(this);
+
+    txtNotepad = new TextBox(client);
+    txtNotepad->setObjectName(QStringLiteral("txtNotepad"));
+    txtNotepad->setAccessibleName(QStringLiteral("txtNotepad"));
+    txtNotepad->setLeft(0);
+    txtNotepad->setTop(480);
+    txtNotepad->setWidth(7935);
+    txtNotepad->setHeight(4815);
+    connect(txtNotepad, &TextBox::placeChanged, this, &frmMain::placeControls);
+
+    // One unnamed picture that nothing uses.
+    ImageList1 = new ImageList(QStringLiteral("ImageList1"), QSize(16, 15), this);
+    QPixmap blank(16, 15);
+    blank.fill(QColor(0xC0, 0xC0, 0xC0));
+    ImageList1->add(QString(), QIcon(blank));
+
+    imlToolbarIcons = new ImageList(QStringLiteral("imlToolbarIcons"), QSize(16, 16), this);
+    const std::pair<const char *, const char *> images[] = {
+        {"New", "new"},   {"Spell", "spell"}, {"Open", "open"},         {"Save", "save"},
+        {"Print", "print"}, {"Cut", "cut"},   {"Copy", "copy"},         {"Paste", "paste"},
+        {"Align Left", "align-left"}, {"Center", "center"}, {"Align Right", "align-right"},
+    };
+    for (const auto &[key, file] : images)
+        imlToolbarIcons->add(QString::fromLatin1(key),
+                             QIcon(QStringLiteral(":/toolbar/%1.svg").arg(QLatin1String(file))));
+
+    Command1 = new QPushButton(QStringLiteral("colour"), client);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setAccessibleName(QStringLiteral("colour"));
+    Command1->setGeometry(twips.toPixels(240, 2400, 1815, 855));
+    Command1->setVisible(false);
+
+    tbToolBar = new ToolBar(*imlToolbarIcons, client);
+    tbToolBar->setFixedHeight(twips.toPixels(toolbarHeight));
+
+    sbStatusBar = new StatusBar(client);
+    sbStatusBar->setFixedHeight(std::max(twips.toPixels(statusBarHeight), sbStatusBar->sizeHint().height()));
+    sbStatusBar->setInserting(txtNotepad->isInserting());
+    connect(txtNotepad, &TextBox::insertingChanged, sbStatusBar, &StatusBar::setInserting);
+}
+
+void frmMain::createMenus()
+{
+    for (const Menu &menuSpec : menuTree()) {
+        QMenu *menu = menuBar()->addMenu(QString::fromUtf8(menuSpec.caption));
+        menu->setObjectName(QString::fromLatin1(menuSpec.name));
+        menu->menuAction()->setObjectName(QString::fromLatin1(menuSpec.name));
+        for (const MenuEntry &entry : menuSpec.items) {
+            const QString caption = QString::fromUtf8(entry.caption);
+            QAction *item = caption == QLatin1String("-") ? menu->addSeparator() : menu->addAction(caption);
+            item->setParent(this);
+            item->setObjectName(QString::fromLatin1(entry.name));
+            if (!item->isSeparator())
+                item->setStatusTip(withoutAmpersand(caption));
+            item->setShortcut(entry.shortcut);
+            item->setCheckable(entry.checkable);
+            item->setChecked(entry.checked);
+            item->setVisible(!entry.hidden);
+        }
+    }
+}
+
+QAction *frmMain::menuItem(const QString &name) const
+{
+    return findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
+}
+
+void frmMain::connectCommands()
+{
+    const auto on = [this](const char *name, void (frmMain::*handler)()) {
+        QAction *item = menuItem(QString::fromLatin1(name));
+        connect(item, &QAction::triggered, this, [this, item, handler](bool checked) {
+            // The toolkit switches a check mark before the click arrives; the handler
+            // sets the check marks itself, from the state the user saw.
+            if (item->isCheckable()) {
+                const QSignalBlocker blocker(item);
+                item->setChecked(!checked);
+            }
+            (this->*handler)();
+        });
+    };
+
+    // View
+    on("mnuViewToolbar", &frmMain::mnuViewToolbar_Click);
+    on("mnuViewStatusBar", &frmMain::mnuViewStatusBar_Click);
+}
+
+void frmMain::Form_Load()
+{
+    hide();
+    setGeometry(twips.toPixels(3135, 3285, 8040, 5625));
+    show();
+    repaint();
+    applyStoredSettings();
+}
+
+void frmMain::applyStoredSettings()
+{
+    platform::SettingsStore &store = services.settings;
+    const auto text = [&](const char *key, const char *defaultText) {
+        return store.read(appTitle, section, QString::fromLatin1(key), QString::fromLatin1(defaultText));
+    };
+    // A stored text that is not of its key's type counts as absent.
+    const auto truth = [&](const char *key) { return SettingsText::toBool(text(key, "False")).value_or(false); };
+    const auto single = [&](const char *key, const char *defaultText, float fallback) {
+        return SettingsText::toSingle(text(key, defaultText)).value_or(fallback);
+    };
+    const auto color = [&](const char *key, qint32 fallback) {
+        return SettingsText::toColor(store.read(appTitle, section, QString::fromLatin1(key),
+                                                SettingsText::fromColor(fallback)))
+            .value_or(fallback);
+    };
+
+    const QString fontName = text("FontName", "Arial");
+    txtNotepad->setFontName(fontName.isEmpty() ? QStringLiteral("Arial") : fontName);
+    txtNotepad->setFontBold(truth("FontBold"));
+    txtNotepad->setFontItalic(truth("FontItalic"));
+    const float fontSize = single("FontSize", "9", 9);
+    txtNotepad->setFontSize(fontSize > 0 && fontSize <= 2160 ? fontSize : 9);
+    txtNotepad->setFontStrikethru(truth("FontStrikethru"));
+    txtNotepad->setFontUnderline(truth("FontUnderline"));
+    txtNotepad->setForeColor(color("Forecolor", ColorValue::systemWindowText));
+    txtNotepad->setBackColor(color("Backcolor", ColorValue::systemWindowBackground));
+
+    double left = single("MainLeft", "1000", 1000);
+    double top = single("MainTop", "1000", 1000);
+    double width = single("MainWidth", "6500", 6500);
+    double height = single("MainHeight", "6500", 6500);
+    // A window that no screen would show at all comes back at the default place.
+    const QRect place = twips.toPixels(left, top, width, height);
+    bool visible = false;
+    for (const QScreen *screen : QGuiApplication::screens())
+        visible = visible || screen->geometry().intersects(place);
+    if (!visible || width <= 0 || height <= 0) {
+        left = top = 1000;
+        width = height = 6500;
+    }
+    setLeft(left);
+    setTop(top);
+    setWidth(width);
+    setHeight(height);
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    QMainWindow::closeEvent(event);
+}
+
+void frmMain::Form_Unload()
+{
+    platform::SettingsStore &store = services.settings;
+    const auto write = [&](const char *key, const QString &value) {
+        store.write(appTitle, section, QString::fromLatin1(key), value);
+    };
+    write("FontName", txtNotepad->fontName());
+    write("FontBold", SettingsText::fromBool(txtNotepad->fontBold()));
+    write("FontItalic", SettingsText::fromBool(txtNotepad->fontItalic()));
+    write("FontSize", SettingsText::fromSingle(txtNotepad->fontSize()));
+    write("FontStrikethru", SettingsText::fromBool(txtNotepad->fontStrikethru()));
+    write("FontUnderline", SettingsText::fromBool(txtNotepad->fontUnderline()));
+    write("ForeColor", SettingsText::fromColor(txtNotepad->foreColor()));
+    write("BackColor", SettingsText::fromColor(txtNotepad->backColor()));
+    if (WindowState() == 0) {
+        write("MainLeft", SettingsText::fromSingle(float(Left())));
+        write("MainTop", SettingsText::fromSingle(float(Top())));
+        write("MainWidth", SettingsText::fromSingle(float(Width())));
+        write("MainHeight", SettingsText::fromSingle(float(Height())));
+    }
+}
+
+double frmMain::readBack(const std::optional<double> &set, int pixels) const
+{
+    return set && twips.toPixels(*set) == pixels ? *set : twips.fromPixels(pixels);
+}
+
+double frmMain::Left() const { return readBack(m_left, frameGeometry().x()); }
+double frmMain::Top() const { return readBack(m_top, frameGeometry().y()); }
+double frmMain::Width() const { return readBack(m_width, frameGeometry().width()); }
+double frmMain::Height() const { return readBack(m_height, frameGeometry().height()); }
+
+void frmMain::setLeft(double value)
+{
+    m_left = value;
+    move(twips.toPixels(value), frameGeometry().y());
+}
+
+void frmMain::setTop(double value)
+{
+    m_top = value;
+    move(frameGeometry().x(), twips.toPixels(value));
+}
+
+void frmMain::setWidth(double value)
+{
+    const int frame = frameGeometry().width() - geometry().width();
+    m_width = value;
+    resize(std::max(1, twips.toPixels(value) - frame), geometry().height());
+}
+
+void frmMain::setHeight(double value)
+{
+    const int frame = frameGeometry().height() - geometry().height();
+    m_height = value;
+    resize(geometry().width(), std::max(1, twips.toPixels(value) - frame));
+}
+
+int frmMain::WindowState() const
+{
+    if (isMinimized())
+        return 1;
+    if (isMaximized() || isFullScreen())
+        return 2;
+    return 0;
+}
+
+void frmMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmMain::Form_Resize()
+{
+    // Each step on its own: a size the text area refuses (a minimised or very small
+    // window) is skipped and the next step runs.
+    TextBox &text = *txtNotepad;
+    platform::resumeNext(
+        [&] { text.setLeft(0); },
+        [&] { text.setTop(480); },
+        [&] {
+            if (tbToolBar->isVisibleTo(this))
+                text.setHeight(Height() - 1500);
+        },
+        [&] {
+            if (!tbToolBar->isVisibleTo(this))
+                text.setHeight(Height() - 1080);
+        },
+        [&] {
+            if (!tbToolBar->isVisibleTo(this))
+                text.setTop(0);
+        },
+        [&] { text.setWidth(Width() - 225); });
+}
+
+void frmMain::mnuViewToolbar_Click()
+{
+    QAction *item = menuItem(QStringLiteral("mnuViewToolbar"));
+    item->setChecked(!item->isChecked());
+    tbToolBar->setVisible(item->isChecked());
+    if (item->isChecked()) {
+        // A text area lower than the toolbar keeps no height rather than a negative one.
+        txtNotepad->setHeight(std::max(0.0, txtNotepad->Height() - toolbarHeight));
+        txtNotepad->setTop(480);
+    } else {
+        txtNotepad->setHeight(txtNotepad->Height() + toolbarHeight);
+        txtNotepad->setTop(0);
+    }
+}
+
+void frmMain::mnuViewStatusBar_Click()
+{
+    QAction *item = menuItem(QStringLiteral("mnuViewStatusBar"));
+    item->setChecked(!item->isChecked());
+    sbStatusBar->setVisible(item->isChecked());
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == client && event->type() == QEvent::Resize)
+        placeControls();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::placeControls()
+{
+    const int width = client->width();
+    const int statusHeight = sbStatusBar->height();
+    tbToolBar->setGeometry(0, 0, width, tbToolBar->height());
+    sbStatusBar->setGeometry(0, client->height() - statusHeight, width, statusHeight);
+    const int bandTop = tbToolBar->isVisibleTo(this) ? tbToolBar->height() : 0;
+    const QRect place = twips.toPixels(txtNotepad->Left(), txtNotepad->Top(), txtNotepad->Width(),
+                                       txtNotepad->Height());
+    txtNotepad->setGeometry(drawnPlace(place, width, bandTop, client->height() - statusHeight));
+}

@@ -1,0 +1,277 @@
+#include "TestServices.h"
+#include "app/ColorValue.h"
+#include "app/SettingsText.h"
+#include "app/TextBox.h"
+#include "platform/DesktopTheme.h"
+#include "app/frmMain.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// The settings kept between runs, through the real INI file of a private config folder.
+class tst_Settings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void emptyStoreGivesTheDefaults();
+    void closeInTheNormalStateWritesAllTwelveKeys();
+    void aNewRunRestoresPlaceSizeAndFont();
+    void closeWhileMaximisedKeepsTheStoredPlace();
+    void keysAreFoundWhateverTheirCase();
+    void unreadableValuesFallBackToTheirDefaults();
+    void aWindowNoScreenShowsComesBackAtTheDefaultPlace();
+    void textForms_data();
+    void textForms();
+    void systemColoursFollowTheDesktopPalette();
+
+private:
+    static QString iniPath();
+    static void store(const QString &key, const QString &value);
+    std::unique_ptr<frmMain> start(TestServices &services);
+};
+
+QString tst_Settings::iniPath()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, u"Penwick"_s, u"Penwick"_s).fileName();
+}
+
+void tst_Settings::store(const QString &key, const QString &value)
+{
+    QSettings ini(iniPath(), QSettings::IniFormat);
+    ini.setValue(u"Settings/"_s + key, value);
+}
+
+std::unique_ptr<frmMain> tst_Settings::start(TestServices &services)
+{
+    auto window = std::make_unique<frmMain>(services.bundle);
+    window->Form_Load();
+    return window;
+}
+
+void tst_Settings::init()
+{
+    QFile::remove(iniPath());
+}
+
+void tst_Settings::emptyStoreGivesTheDefaults()
+{
+    TestServices services;
+    auto window = start(services);
+    const TextBox &text = *window->txtNotepad;
+    QCOMPARE(text.fontName(), u"Arial"_s);
+    QCOMPARE(text.fontSize(), 9.0f);
+    QVERIFY(!text.fontBold() && !text.fontItalic() && !text.fontStrikethru() && !text.fontUnderline());
+    QCOMPARE(text.foreColor(), ColorValue::systemWindowText);
+    QCOMPARE(text.backColor(), ColorValue::systemWindowBackground);
+    QCOMPARE(window->Left(), 1000.0);
+    QCOMPARE(window->Top(), 1000.0);
+    QCOMPARE(window->Width(), 6500.0);
+    QCOMPARE(window->Height(), 6500.0);
+}
+
+void tst_Settings::closeInTheNormalStateWritesAllTwelveKeys()
+{
+    TestServices services;
+    auto window = start(services);
+    window->txtNotepad->setFontSize(8.25f);
+    window->txtNotepad->setFontStrikethru(true);
+    window->txtNotepad->setForeColor(0x0000FF);
+    window->setLeft(-1500);
+    window->close();
+
+    QSettings ini(iniPath(), QSettings::IniFormat);
+    ini.beginGroup(u"Settings"_s);
+    QCOMPARE(ini.childKeys().size(), 12);
+    QCOMPARE(ini.value(u"FontName"_s).toString(), u"Arial"_s);
+    QCOMPARE(ini.value(u"FontBold"_s).toString(), u"False"_s);
+    QCOMPARE(ini.value(u"FontSize"_s).toString(), u"8.25"_s);
+    QCOMPARE(ini.value(u"FontStrikethru"_s).toString(), u"True"_s);
+    QCOMPARE(ini.value(u"ForeColor"_s).toString(), u"255"_s);
+    QCOMPARE(ini.value(u"BackColor"_s).toString(), u"-2147483643"_s);
+    QCOMPARE(ini.value(u"MainLeft"_s).toString(), u"-1500"_s);
+    QCOMPARE(ini.value(u"MainTop"_s).toString(), u"1000"_s);
+    QCOMPARE(ini.value(u"MainWidth"_s).toString(), u"6500"_s);
+    QCOMPARE(ini.value(u"MainHeight"_s).toString(), u"6500"_s);
+}
+
+void tst_Settings::aNewRunRestoresPlaceSizeAndFont()
+{
+    {
+        TestServices services;
+        auto window = start(services);
+        window->setLeft(-600);
+        window->setTop(2250);
+        window->setWidth(9000);
+        window->setHeight(7200);
+        window->txtNotepad->setFontSize(8.25f);
+        window->txtNotepad->setFontBold(true);
+        window->txtNotepad->setFontStrikethru(true);
+        window->txtNotepad->setFontUnderline(true);
+        window->txtNotepad->setBackColor(0x00C0FFEE);
+        window->close();
+    }
+    TestServices services;
+    auto window = start(services);
+    QCOMPARE(window->Left(), -600.0);
+    QCOMPARE(window->Top(), 2250.0);
+    QCOMPARE(window->Width(), 9000.0);
+    QCOMPARE(window->Height(), 7200.0);
+    const TextBox &text = *window->txtNotepad;
+    QCOMPARE(text.fontSize(), 8.25f);
+    QVERIFY(text.fontBold());
+    QVERIFY(!text.fontItalic());
+    QVERIFY(text.fontStrikethru());
+    QVERIFY(text.fontUnderline());
+    QCOMPARE(text.backColor(), 0x00C0FFEE);
+    QCOMPARE(text.foreColor(), ColorValue::systemWindowText);
+}
+
+void tst_Settings::closeWhileMaximisedKeepsTheStoredPlace()
+{
+    store(u"MainLeft"_s, u"2000"_s);
+    store(u"MainTop"_s, u"1500"_s);
+    store(u"MainWidth"_s, u"7000"_s);
+    store(u"MainHeight"_s, u"5000"_s);
+    TestServices services;
+    auto window = start(services);
+    window->txtNotepad->setFontBold(true);
+    window->showMaximized();
+    QTRY_VERIFY(window->isMaximized());
+    window->close();
+
+    QSettings ini(iniPath(), QSettings::IniFormat);
+    QCOMPARE(ini.value(u"Settings/MainLeft"_s).toString(), u"2000"_s);
+    QCOMPARE(ini.value(u"Settings/MainTop"_s).toString(), u"1500"_s);
+    QCOMPARE(ini.value(u"Settings/MainWidth"_s).toString(), u"7000"_s);
+    QCOMPARE(ini.value(u"Settings/MainHeight"_s).toString(), u"5000"_s);
+    QCOMPARE(ini.value(u"Settings/FontBold"_s).toString(), u"True"_s);
+}
+
+void tst_Settings::keysAreFoundWhateverTheirCase()
+{
+    store(u"ForeColor"_s, u"255"_s);
+    store(u"BACKCOLOR"_s, u"65280"_s);
+    store(u"fontname"_s, u"DejaVu Sans"_s);
+    TestServices services;
+    auto window = start(services);
+    QCOMPARE(window->txtNotepad->foreColor(), 255);
+    QCOMPARE(window->txtNotepad->backColor(), 65280);
+    QCOMPARE(window->txtNotepad->fontName(), u"DejaVu Sans"_s);
+
+    // A write under another letter case replaces the value rather than adding a second key.
+    window->close();
+    QSettings ini(iniPath(), QSettings::IniFormat);
+    ini.beginGroup(u"Settings"_s);
+    QCOMPARE(ini.childKeys().size(), 12);
+    QVERIFY(ini.childKeys().contains(u"BackColor"_s));
+    QCOMPARE(ini.value(u"BackColor"_s).toString(), u"65280"_s);
+}
+
+void tst_Settings::unreadableValuesFallBackToTheirDefaults()
+{
+    store(u"FontBold"_s, u"maybe"_s);
+    store(u"FontItalic"_s, u"-1"_s);
+    store(u"FontSize"_s, u"big"_s);
+    store(u"Forecolor"_s, u"blue"_s);
+    store(u"Backcolor"_s, u"99999999999"_s);
+    store(u"MainLeft"_s, u"far"_s);
+    store(u"MainWidth"_s, u"1e40"_s);
+    TestServices services;
+    auto window = start(services);
+    const TextBox &text = *window->txtNotepad;
+    QVERIFY(!text.fontBold());
+    QVERIFY(text.fontItalic());
+    QCOMPARE(text.fontSize(), 9.0f);
+    QCOMPARE(text.foreColor(), ColorValue::systemWindowText);
+    QCOMPARE(text.backColor(), ColorValue::systemWindowBackground);
+    QCOMPARE(window->Left(), 1000.0);
+    QCOMPARE(window->Width(), 6500.0);
+}
+
+void tst_Settings::aWindowNoScreenShowsComesBackAtTheDefaultPlace()
+{
+    store(u"MainLeft"_s, u"-900000"_s);
+    store(u"MainTop"_s, u"500"_s);
+    TestServices services;
+    auto window = start(services);
+    QCOMPARE(window->Left(), 1000.0);
+    QCOMPARE(window->Top(), 1000.0);
+    QCOMPARE(window->Width(), 6500.0);
+}
+
+void tst_Settings::textForms_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("readsAs");
+    QTest::newRow("True") << u"True"_s << u"bool"_s << u"True"_s;
+    QTest::newRow("false in capitals") << u"FALSE"_s << u"bool"_s << u"False"_s;
+    QTest::newRow("a number is true") << u"-1"_s << u"bool"_s << u"True"_s;
+    QTest::newRow("zero is false") << u"0"_s << u"bool"_s << u"False"_s;
+    QTest::newRow("not a truth value") << u"yes"_s << u"bool"_s << QString();
+    QTest::newRow("whole size") << u"9"_s << u"single"_s << u"9"_s;
+    QTest::newRow("fraction") << u"8.25"_s << u"single"_s << u"8.25"_s;
+    QTest::newRow("negative place") << u"-1500"_s << u"single"_s << u"-1500"_s;
+    QTest::newRow("seven digits") << u"1234.5678"_s << u"single"_s << u"1234.568"_s;
+    QTest::newRow("not a number") << u"nine"_s << u"single"_s << QString();
+    QTest::newRow("system colour") << u"-2147483640"_s << u"color"_s << u"-2147483640"_s;
+    QTest::newRow("unsigned form") << u"2147483656"_s << u"color"_s << u"-2147483640"_s;
+    QTest::newRow("beyond 32 bits") << u"4294967296"_s << u"color"_s << QString();
+}
+
+void tst_Settings::textForms()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, kind);
+    QFETCH(QString, readsAs);
+    QString result;
+    if (kind == u"bool"_s) {
+        if (const auto value = SettingsText::toBool(text))
+            result = SettingsText::fromBool(*value);
+    } else if (kind == u"single"_s) {
+        if (const auto value = SettingsText::toSingle(text))
+            result = SettingsText::fromSingle(*value);
+    } else if (const auto value = SettingsText::toColor(text)) {
+        result = SettingsText::fromColor(*value);
+    }
+    QCOMPARE(result, readsAs);
+}
+
+void tst_Settings::systemColoursFollowTheDesktopPalette()
+{
+    // Under a dark desktop the text area is dark by default, and a stored colour still wins.
+    const QPalette original = QApplication::palette();
+    QApplication::setPalette(platform::DesktopTheme::darkPalette());
+    QPalette defaultColors, storedColors;
+    {
+        TestServices services;
+        auto window = start(services);
+        defaultColors = window->txtNotepad->editor()->palette();
+        window->txtNotepad->setBackColor(0x00FFFFFF);
+        window->close();
+    }
+    {
+        TestServices services;
+        auto window = start(services);
+        storedColors = window->txtNotepad->editor()->palette();
+    }
+    QApplication::setPalette(original);
+    QVERIFY(defaultColors.color(QPalette::Base).lightness() < 64);
+    QVERIFY(defaultColors.color(QPalette::Text).lightness() > 192);
+    QCOMPARE(storedColors.color(QPalette::Base), QColor(Qt::white));
+    QVERIFY(storedColors.color(QPalette::Text).lightness() > 192);
+}
+
+QTEST_MAIN(tst_Settings)
+#include "tst_settings.moc"

@@ -1,0 +1,88 @@
+#include "app/TextBox.h"
+
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// The text area counts a line break as CR LF and gives back every character as it was set.
+class tst_TextBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void textComesBackAsItWasSet_data();
+    void textComesBackAsItWasSet();
+    void selectionCountsLineBreaksAsTwo();
+    void aPositionInsideALineBreakStaysAtTheLineEnd();
+    void negativeSizesAreRefused();
+};
+
+void tst_TextBox::textComesBackAsItWasSet_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("two lines") << u"ab\r\ncd"_s << u"ab\r\ncd"_s;
+    QTest::newRow("blank line at the end") << u"ab\r\n"_s << u"ab\r\n"_s;
+    QTest::newRow("no-break space and line separator stay")
+        << u"a\u00A0b\u2028c"_s << u"a\u00A0b\u2028c"_s;
+    QTest::newRow("tab and NUL stay") << u"a\tb"_s + QChar(0) + u"c"_s << u"a\tb"_s + QChar(0) + u"c"_s;
+    QTest::newRow("a lone line feed is a line break") << u"a\nb"_s << u"a\r\nb"_s;
+}
+
+void tst_TextBox::textComesBackAsItWasSet()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    TextBox box;
+    box.setText(text);
+    QCOMPARE(box.text(), expected);
+    QCOMPARE(box.textLength(), expected.size());
+}
+
+void tst_TextBox::selectionCountsLineBreaksAsTwo()
+{
+    TextBox box;
+    box.setText(u"ab\r\ncd\r\nef"_s);
+    box.setSelStart(0);
+    box.setSelLength(box.textLength());
+    QCOMPARE(box.selStart(), 0);
+    QCOMPARE(box.selLength(), 10);
+    QCOMPARE(box.editor()->textCursor().selectedText().size(), 8);
+
+    box.setSelStart(4);
+    box.setSelLength(2);
+    QCOMPARE(box.selStart(), 4);
+    QCOMPARE(box.selLength(), 2);
+    QCOMPARE(box.editor()->textCursor().selectedText(), u"cd"_s);
+
+    box.setSelStart(8);
+    QCOMPARE(box.selStart(), 8);
+    QCOMPARE(box.selLength(), 0);
+    box.setSelLength(99);
+    QCOMPARE(box.selLength(), 2);
+}
+
+void tst_TextBox::aPositionInsideALineBreakStaysAtTheLineEnd()
+{
+    TextBox box;
+    box.setText(u"ab\r\ncd"_s);
+    box.setSelStart(3);
+    QCOMPARE(box.selStart(), 2);
+    QCOMPARE(box.editor()->textCursor().position(), 2);
+}
+
+void tst_TextBox::negativeSizesAreRefused()
+{
+    TextBox box;
+    box.setWidth(100);
+    QVERIFY_THROWS_EXCEPTION(std::exception, box.setWidth(-1));
+    QVERIFY_THROWS_EXCEPTION(std::exception, box.setHeight(-15));
+    QCOMPARE(box.Width(), 100.0);
+    box.setLeft(-30); // a place may be negative
+    QCOMPARE(box.Left(), -30.0);
+}
+
+QTEST_MAIN(tst_TextBox)
+#include "tst_textbox.moc"

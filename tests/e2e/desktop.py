@@ -1,0 +1,148 @@
+"""A private X11 desktop for tests: Xvfb, the real program, real X11 events.
+
+There is no window manager: keyboard focus is given with `xdotool windowfocus`,
+and a window is closed the way a window manager closes it, with the
+WM_DELETE_WINDOW client message.
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+from Xlib import X, display as xdisplay, protocol
+
+
+class Desktop:
+    def __init__(self, width=1280, height=1024):
+        self.home = tempfile.mkdtemp(prefix="penwick-e2e-")
+        self.config = os.path.join(self.home, "config")
+        self.runtime = os.path.join(self.home, "runtime")
+        os.makedirs(self.config)
+        os.makedirs(self.runtime, mode=0o700)
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+             "-dpi", "96", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as numbers:
+            self.display = ":" + numbers.readline().strip()
+        self.env = dict(os.environ)
+        self.env.update({
+            "DISPLAY": self.display,
+            "QT_QPA_PLATFORM": "xcb",
+            "XDG_CONFIG_HOME": self.config,
+            "XDG_RUNTIME_DIR": self.runtime,
+            "HOME": self.home,
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+        })
+        self.processes = []
+        self.x = xdisplay.Display(self.display)
+
+    def start(self, *command):
+        process = subprocess.Popen(list(command), env=self.env, stdin=subprocess.DEVNULL)
+        self.processes.append(process)
+        return process
+
+    def xdotool(self, *args, timeout=30):
+        result = subprocess.run(["xdotool", *map(str, args)], env=self.env, capture_output=True,
+                                text=True, timeout=timeout)
+        if result.returncode != 0:
+            raise RuntimeError(f"xdotool {' '.join(map(str, args))}: {result.stderr.strip()}")
+        return result.stdout.strip()
+
+    def wait_window(self, name, timeout=30):
+        """The id of the first visible window whose title is exactly `name`."""
+        deadline = time.monotonic() + timeout
+        pattern = "^" + "".join("\\" + c if not c.isalnum() and c != " " else c for c in name) + "$"
+        while time.monotonic() < deadline:
+            result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", pattern],
+                                    env=self.env, capture_output=True, text=True)
+            ids = result.stdout.split()
+            if ids:
+                return int(ids[0])
+            time.sleep(0.1)
+        raise TimeoutError(f"no window named {name!r} appeared")
+
+    def wait_gone(self, name, timeout=30):
+        deadline = time.monotonic() + timeout
+        pattern = "^" + "".join("\\" + c if not c.isalnum() and c != " " else c for c in name) + "$"
+        while time.monotonic() < deadline:
+            result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", pattern],
+                                    env=self.env, capture_output=True, text=True)
+            if not result.stdout.split():
+                return
+            time.sleep(0.1)
+        raise TimeoutError(f"the window {name!r} is still there")
+
+    def focus(self, window):
+        self.xdotool("windowfocus", "--sync", window)
+
+    def key(self, window, *keys):
+        self.focus(window)
+        self.xdotool("key", "--clearmodifiers", "--delay", "60", *keys)
+
+    def type(self, window, text):
+        self.focus(window)
+        self.xdotool("type", "--delay", "40", text)
+
+    def geometry(self, window):
+        """(x, y, width, height) of the window on the screen."""
+        win = self.x.create_resource_object("window", window)
+        geometry = win.get_geometry()
+        origin = win.translate_coords(self.x.screen().root, 0, 0)
+        return (-origin.x, -origin.y, geometry.width, geometry.height)
+
+    def close(self, window):
+        """Closes a window as a user's click on its close box does."""
+        win = self.x.create_resource_object("window", window)
+        protocols = self.x.intern_atom("WM_PROTOCOLS")
+        delete = self.x.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(window=win, client_type=protocols,
+                                             data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        win.send_event(event, event_mask=X.NoEventMask)
+        self.x.flush()
+
+    def screenshot(self, path, window="root"):
+        subprocess.run(["import", "-window", str(window), path], env=self.env, check=True,
+                       capture_output=True)
+
+    def settings_file(self):
+        return os.path.join(self.config, "Penwick", "Penwick.ini")
+
+    def stop(self):
+        for process in self.processes:
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+        self.x.close()
+        self.xvfb.terminate()
+        self.xvfb.wait()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+def read_ini(path):
+    """The [Settings] section of an INI file as a dict."""
+    values, section = {}, None
+    with open(path, encoding="utf-8") as ini:
+        for line in ini:
+            line = line.strip()
+            if line.startswith("["):
+                section = line.strip("[]")
+            elif "=" in line and section == "Settings":
+                key, value = line.split("=", 1)
+                values[key] = value
+    return values
