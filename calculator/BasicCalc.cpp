@@ -45,7 +45,9 @@ BasicCalc::BasicCalc(platform::MessageBox &messages)
     const platform::Twips twips = platform::Twips::forScreen();
     setObjectName(u"BasicCalc"_s);
     setWindowTitle(u"Tallybox"_s);
-    setWindowIcon(QIcon(u":/icons/penwick.svg"_s));
+    QIcon icon(u":/icons/penwick.svg"_s); // the main window's icon
+    icon.addFile(u":/icons/penwick-32.png"_s, QSize(32, 32));
+    setWindowIcon(icon);
     setFixedSize(twips.toPixels(QSizeF(3540, 3165)));
 
     CalcDisPlay->setObjectName(u"CalcDisPlay"_s);

@@ -1,4 +1,4 @@
-#include "RecordingMessageBox.h"
+#include "FakeMessageBox.h"
 #include "calculator/BasicCalc.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
@@ -26,7 +26,7 @@ private slots:
     void buttonsStandAtTheirPlaces_data();
     void buttonsStandAtTheirPlaces();
     void displayIsReadOnlyAndRightAligned();
-    void windowHasFixedSizeAndNoMinimiseOrMaximise();
+    void windowHasItsCaptionIconAndFixedSize();
     void tabRunsThroughTheButtonsThenDisplayThenClear();
     void clicksRouteByCaption_data();
     void clicksRouteByCaption();
@@ -50,13 +50,13 @@ private:
     void type(const QString &characters);
     void openCalculator();
 
-    std::unique_ptr<RecordingMessageBox> messages;
+    std::unique_ptr<FakeMessageBox> messages;
     std::unique_ptr<BasicCalc> calc;
 };
 
 void tst_BasicCalc::init()
 {
-    messages = std::make_unique<RecordingMessageBox>();
+    messages = std::make_unique<FakeMessageBox>();
     calc = std::make_unique<BasicCalc>(*messages);
     openCalculator();
 }
@@ -168,10 +168,11 @@ void tst_BasicCalc::displayIsReadOnlyAndRightAligned()
     QCOMPARE(box->geometry(), platform::Twips::forScreen().toPixels(120, 120, 3255, 375));
 }
 
-void tst_BasicCalc::windowHasFixedSizeAndNoMinimiseOrMaximise()
+void tst_BasicCalc::windowHasItsCaptionIconAndFixedSize()
 {
     const QSize clientArea = platform::Twips::forScreen().toPixels(QSizeF(3540, 3165));
     QCOMPARE(calc->windowTitle(), u"Tallybox"_s);
+    QVERIFY(!calc->windowIcon().isNull());
     QCOMPARE(calc->size(), clientArea);
     QCOMPARE(calc->minimumSize(), clientArea);
     QCOMPARE(calc->maximumSize(), clientArea);
@@ -349,7 +350,9 @@ void tst_BasicCalc::closeAndReopenResetsAllButLastAnswer()
     QCOMPARE(display()->text(), u"0."_s);
     QCOMPARE(QApplication::focusWidget(), command1(BasicCalc::equalsIndex));
     click(u"5/0="_s);
-    QCOMPARE(messages->shown, QStringList{u"Penwick: Cant divide by zero."_s});
+    QCOMPARE(messages->shown.size(), 1);
+    QCOMPARE(messages->shown[0].title, u"Penwick"_s);
+    QCOMPARE(messages->shown[0].text, u"Cant divide by zero."_s);
     QCOMPARE(display()->text(), u"3"_s);
 }
 
