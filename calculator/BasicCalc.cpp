@@ -137,9 +137,6 @@ bool BasicCalc::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && previewKey(static_cast<QKeyEvent *>(event)))
         return true;
-    // Space clicks a push button on release; its press never got there.
-    if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space)
-        return true;
     return QWidget::eventFilter(watched, event);
 }
 
