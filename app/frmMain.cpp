@@ -7,6 +7,7 @@
 #include "TextBox.h"
 #include "ToolBar.h"
 #include "ColorValue.h"
+#include "calculator/BasicCalc.h"
 #include "platform/Error.h"
 #include "platform/SettingsStore.h"
 
@@ -227,6 +228,9 @@ void frmMain::connectCommands()
     // View
     on("mnuViewToolbar", &frmMain::mnuViewToolbar_Click);
     on("mnuViewStatusBar", &frmMain::mnuViewStatusBar_Click);
+
+    // Tools
+    on("mnuToolsmnuToolsCalculator", &frmMain::mnuToolsmnuToolsCalculator_Click);
 }
 
 void frmMain::Form_Load()
@@ -407,6 +411,17 @@ void frmMain::mnuViewStatusBar_Click()
     QAction *item = menuItem(QStringLiteral("mnuViewStatusBar"));
     item->setChecked(!item->isChecked());
     sbStatusBar->setVisible(item->isChecked());
+}
+
+void frmMain::mnuToolsmnuToolsCalculator_Click()
+{
+    // One calculator per run, without an owner, so it stays open when this window
+    // closes. Showing an open calculator again leaves it as it is.
+    if (!basicCalc)
+        basicCalc = std::make_unique<BasicCalc>(services.messages);
+    basicCalc->show();
+    basicCalc->raise();
+    basicCalc->activateWindow();
 }
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)

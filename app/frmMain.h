@@ -5,8 +5,10 @@
 
 #include <QMainWindow>
 
+#include <memory>
 #include <optional>
 
+class BasicCalc;
 class ImageList;
 class QPushButton;
 class StatusBar;
@@ -63,6 +65,7 @@ private slots:
     void Form_Unload();
     void mnuViewToolbar_Click();
     void mnuViewStatusBar_Click();
+    void mnuToolsmnuToolsCalculator_Click();
 
 private:
     void createControls();
@@ -74,6 +77,7 @@ private:
     Services &services;
     platform::Twips twips;
     QWidget *client;
+    std::unique_ptr<BasicCalc> basicCalc; // created by the first Tools > Calculator
     double readBack(const std::optional<double> &set, int pixels) const;
 
     // The place and size last set in twips, kept while the window is still at the
