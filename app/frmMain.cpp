@@ -227,6 +227,15 @@ void frmMain::connectCommands()
     // View
     on("mnuViewToolbar", &frmMain::mnuViewToolbar_Click);
     on("mnuViewStatusBar", &frmMain::mnuViewStatusBar_Click);
+
+    // File
+    on("mnuFileNew", &frmMain::mnuFileNew_Click);
+    on("mnuFileOpen", &frmMain::mnuFileOpen_Click);
+    on("mnuFileClose", &frmMain::mnuFileClose_Click);
+    on("mnuFileSave", &frmMain::mnuFileSave_Click);
+    on("mnuFileSaveAs", &frmMain::mnuFileSaveAs_Click);
+    on("mnuFilePrint", &frmMain::mnuFilePrint_Click);
+    on("mnuFileExit", &frmMain::mnuFileExit_Click);
 }
 
 void frmMain::Form_Load()
