@@ -70,14 +70,20 @@ bool decodeUtf16(QByteArrayView bytes, bool littleEndian, QString &text)
     return true;
 }
 
+// Every byte's character, so that decoding is one lookup a byte.
+constexpr std::array<char16_t, 256> cp1252Table = [] {
+    std::array<char16_t, 256> table{};
+    for (int byte = 0; byte < 256; ++byte)
+        table[byte] = byte >= 0x80 && byte < 0xA0 ? cp1252High[byte - 0x80] : char16_t(byte);
+    return table;
+}();
+
 QString decodeWindows1252(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    for (const char c : bytes) {
-        const auto byte = quint8(c);
-        *out++ = byte >= 0x80 && byte < 0xA0 ? cp1252High[byte - 0x80] : char16_t(byte);
-    }
+    for (const char c : bytes)
+        *out++ = cp1252Table[quint8(c)];
     return text;
 }
 
