@@ -3,7 +3,10 @@
 #include "app/frmMain.h"
 #include "platform/CommonDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/Printer.h"
+#include "platform/Process.h"
 #include "platform/SettingsStore.h"
+#include "platform/TextFile.h"
 
 int main(int argc, char *argv[])
 {
@@ -12,7 +15,11 @@ int main(int argc, char *argv[])
     platform::QtMessageBox messages;
     platform::QtSettingsStore settings;
     platform::QtDialogBackend dialogs;
-    Services services{messages, settings, dialogs};
+    // File commands
+    platform::QtTextFile files;
+    platform::QtPrinter printer;
+    platform::QtProcess process;
+    Services services{messages, settings, dialogs, files, printer, process};
     app.setMessageBox(&messages);
 
     frmMain window(services);

@@ -4,6 +4,10 @@ namespace platform {
 class DialogBackend;
 class MessageBox;
 class SettingsStore;
+// File commands
+class TextFile;
+class Printer;
+class Process;
 } // namespace platform
 
 // The outside world as frmMain reaches it: main.cpp hands the real services,
@@ -13,4 +17,8 @@ struct Services
     platform::MessageBox &messages;
     platform::SettingsStore &settings;
     platform::DialogBackend &dialogs;
+    // File commands
+    platform::TextFile &files;
+    platform::Printer &printer;
+    platform::Process &process;
 };

@@ -231,6 +231,14 @@ void frmMain::connectCommands()
 
     // Tools
     on("mnuToolsmnuToolsCalculator", &frmMain::mnuToolsmnuToolsCalculator_Click);
+    // File
+    on("mnuFileNew", &frmMain::mnuFileNew_Click);
+    on("mnuFileOpen", &frmMain::mnuFileOpen_Click);
+    on("mnuFileClose", &frmMain::mnuFileClose_Click);
+    on("mnuFileSave", &frmMain::mnuFileSave_Click);
+    on("mnuFileSaveAs", &frmMain::mnuFileSaveAs_Click);
+    on("mnuFilePrint", &frmMain::mnuFilePrint_Click);
+    on("mnuFileExit", &frmMain::mnuFileExit_Click);
 }
 
 void frmMain::Form_Load()

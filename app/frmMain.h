@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CommonDialog.h"
+#include "platform/TextFile.h"
 #include "platform/Twips.h"
 
 #include <QMainWindow>
@@ -66,6 +67,14 @@ private slots:
     void mnuViewToolbar_Click();
     void mnuViewStatusBar_Click();
     void mnuToolsmnuToolsCalculator_Click();
+    // File commands
+    void mnuFileNew_Click();
+    void mnuFileOpen_Click();
+    void mnuFileClose_Click();
+    void mnuFileSave_Click();
+    void mnuFileSaveAs_Click();
+    void mnuFilePrint_Click();
+    void mnuFileExit_Click();
 
 private:
     void createControls();
@@ -83,4 +92,9 @@ private:
     // The place and size last set in twips, kept while the window is still at the
     // pixels they stand for, so that what is read back is what was set.
     std::optional<double> m_left, m_top, m_width, m_height;
+
+    // File commands: how the current document's file is written back (a new
+    // document's format until an Open), and the shared steps of Save and Save As.
+    platform::TextFormat documentFormat;
+    void writeDocument(const QString &path);
 };

@@ -31,6 +31,9 @@ QStringList nameFilters(const QString &filter)
             continue;
         QString pattern = parts[i + 1];
         pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
+        // "*.*" means every file, also one whose name has no dot.
+        if (pattern == QLatin1String("*.*"))
+            pattern = QStringLiteral("*");
         filters << parts[i] + QStringLiteral(" (") + pattern + QLatin1Char(')');
     }
     return filters;

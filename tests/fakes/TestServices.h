@@ -4,6 +4,10 @@
 #include "ScriptedDialogs.h"
 #include "app/Services.h"
 #include "platform/SettingsStore.h"
+// File commands
+#include "FakePrinter.h"
+#include "FakeProcess.h"
+#include "platform/TextFile.h"
 
 // The services a window test hands to frmMain: fakes for what would need a person,
 // the real settings store (tests run with a private XDG config folder).
@@ -12,6 +16,11 @@ struct TestServices
     FakeMessageBox messages;
     platform::QtSettingsStore settings;
     ScriptedDialogs dialogs;
+    // File commands: real files (tests use a temporary folder), a recording printer,
+    // and an exit that only counts.
+    platform::QtTextFile files;
+    FakePrinter printer;
+    FakeProcess process;
 
-    Services bundle{messages, settings, dialogs};
+    Services bundle{messages, settings, dialogs, files, printer, process};
 };
