@@ -227,6 +227,9 @@ void frmMain::connectCommands()
     // View
     on("mnuViewToolbar", &frmMain::mnuViewToolbar_Click);
     on("mnuViewStatusBar", &frmMain::mnuViewStatusBar_Click);
+
+    // Tools: word count
+    on("mnuToolsCount", &frmMain::mnuToolsCount_Click);
 }
 
 void frmMain::Form_Load()

@@ -63,6 +63,8 @@ private slots:
     void Form_Unload();
     void mnuViewToolbar_Click();
     void mnuViewStatusBar_Click();
+    // Tools: word count
+    void mnuToolsCount_Click();
 
 private:
     void createControls();
