@@ -63,6 +63,14 @@ private slots:
     void Form_Unload();
     void mnuViewToolbar_Click();
     void mnuViewStatusBar_Click();
+    // Format
+    void mnuFontColor_Click();
+    void mnuFormatColour_Click();
+    void Command1_Click();
+    void mnuFormatFont_Click();
+    void mnuFormatLeft_Click();
+    void mnuFormatCentered_Click();
+    void mnuFormatRight_Click();
     // Tools: word count
     void mnuToolsCount_Click();
 
