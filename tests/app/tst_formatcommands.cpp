@@ -296,7 +296,7 @@ void tst_FormatCommands::alignmentCommandsSetCheckMarksAndButtons()
     QCOMPARE(window->txtNotepad->alignment(), alignment);
     for (const char *name : {"mnuFormatLeft", "mnuFormatCentered", "mnuFormatRight"})
         QCOMPARE(item(name)->isChecked(), checked == QLatin1String(name));
-    for (const QString key : {u"Left"_s, u"Center"_s, u"Right"_s})
+    for (const QString &key : {u"Left"_s, u"Center"_s, u"Right"_s})
         QCOMPARE(window->tbToolBar->value(key), key == pressed ? 1 : 0);
 }
 
