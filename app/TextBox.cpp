@@ -43,9 +43,22 @@ QString TextBox::text() const
 {
     // The raw text keeps every character as typed; only the engine's paragraph
     // separators become the CR LF line breaks of the document.
-    QString raw = m_editor->document()->toRawText();
-    raw.replace(QChar::ParagraphSeparator, lineBreak);
-    return raw;
+    const QString raw = m_editor->document()->toRawText();
+    const qsizetype breaks = raw.count(QChar::ParagraphSeparator);
+    if (breaks == 0)
+        return raw;
+    // Built in one pass: replacing each separator in place grows the string once per
+    // line, which takes seconds on a text of millions of lines.
+    QString text;
+    text.reserve(raw.size() + breaks);
+    qsizetype from = 0;
+    for (qsizetype at = raw.indexOf(QChar::ParagraphSeparator); at >= 0;
+         from = at + 1, at = raw.indexOf(QChar::ParagraphSeparator, from)) {
+        text.append(QStringView(raw).sliced(from, at - from));
+        text.append(lineBreak);
+    }
+    text.append(QStringView(raw).sliced(from));
+    return text;
 }
 
 void TextBox::setText(const QString &text)

@@ -239,6 +239,17 @@ void frmMain::connectCommands()
     on("mnuFileSaveAs", &frmMain::mnuFileSaveAs_Click);
     on("mnuFilePrint", &frmMain::mnuFilePrint_Click);
     on("mnuFileExit", &frmMain::mnuFileExit_Click);
+    // Format
+    on("mnuFontColor", &frmMain::mnuFontColor_Click);
+    on("mnuFormatColour", &frmMain::mnuFormatColour_Click);
+    on("mnuFormatFont", &frmMain::mnuFormatFont_Click);
+    on("mnuFormatLeft", &frmMain::mnuFormatLeft_Click);
+    on("mnuFormatCentered", &frmMain::mnuFormatCentered_Click);
+    on("mnuFormatRight", &frmMain::mnuFormatRight_Click);
+    connect(Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
+
+    // Tools: word count
+    on("mnuToolsCount", &frmMain::mnuToolsCount_Click);
 }
 
 void frmMain::Form_Load()

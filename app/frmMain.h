@@ -75,6 +75,16 @@ private slots:
     void mnuFileSaveAs_Click();
     void mnuFilePrint_Click();
     void mnuFileExit_Click();
+    // Format
+    void mnuFontColor_Click();
+    void mnuFormatColour_Click();
+    void Command1_Click();
+    void mnuFormatFont_Click();
+    void mnuFormatLeft_Click();
+    void mnuFormatCentered_Click();
+    void mnuFormatRight_Click();
+    // Tools: word count
+    void mnuToolsCount_Click();
 
 private:
     void createControls();

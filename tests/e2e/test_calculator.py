@@ -13,12 +13,17 @@ BINARY = sys.argv.pop(1)
 MAIN_TITLE = "Penwick - New Document"
 
 
-def find_accessible(name, timeout=30):
-    """The first accessible object of any application whose name is `name`."""
+def find_accessible(name, pid, timeout=30):
+    """The first accessible object named `name` of the application with process id `pid`."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         for application in pyatspi.Registry.getDesktop(0):
-            if application is None:
+            # Applications of earlier tests may still be listed; asking a gone one
+            # anything waits for a D-Bus time-out, so only the program's own is searched.
+            try:
+                if application is None or application.get_process_id() != pid:
+                    continue
+            except Exception:
                 continue
             found = pyatspi.findDescendant(application, lambda node: node is not None and node.name == name)
             if found is not None:
@@ -53,7 +58,7 @@ class Calculator(unittest.TestCase):
             program = desktop.start(BINARY)
             main = desktop.wait_window(MAIN_TITLE)
             calc = self.open_calculator(desktop, main)
-            display = find_accessible("CalcDisPlay")
+            display = find_accessible("CalcDisPlay", program.pid)
             self.assertEqual(wait_text(display, "0."), "0.")
 
             desktop.type(calc, "12+3")
@@ -77,7 +82,7 @@ class Calculator(unittest.TestCase):
             program = desktop.start(BINARY)
             main = desktop.wait_window(MAIN_TITLE)
             calc = self.open_calculator(desktop, main)
-            display = find_accessible("CalcDisPlay")
+            display = find_accessible("CalcDisPlay", program.pid)
             desktop.type(calc, "1+2=")
             self.assertEqual(wait_text(display, "3"), "3")
 
@@ -88,7 +93,7 @@ class Calculator(unittest.TestCase):
 
             desktop.type(calc, "5/0=")
             box = desktop.wait_window("Penwick")
-            self.assertIsNotNone(find_accessible("Cant divide by zero."))
+            self.assertIsNotNone(find_accessible("Cant divide by zero.", program.pid))
             desktop.key(box, "Return")
             desktop.wait_gone("Penwick")
             self.assertEqual(wait_text(display, "3"), "3")

@@ -13,6 +13,13 @@
 // the real settings store (tests run with a private XDG config folder).
 struct TestServices
 {
+    TestServices() : TestServices(nullptr) {}
+    /// With `realDialogs`, the window shows those dialogs instead of the scripted ones.
+    explicit TestServices(platform::DialogBackend *realDialogs)
+        : bundle{messages, settings, realDialogs ? *realDialogs : dialogs, files, printer, process}
+    {
+    }
+
     FakeMessageBox messages;
     platform::QtSettingsStore settings;
     ScriptedDialogs dialogs;
@@ -22,5 +29,5 @@ struct TestServices
     FakePrinter printer;
     FakeProcess process;
 
-    Services bundle{messages, settings, dialogs, files, printer, process};
+    Services bundle;
 };
