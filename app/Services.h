@@ -4,6 +4,11 @@ namespace platform {
 class DialogBackend;
 class MessageBox;
 class SettingsStore;
+// Help and About
+class FileSearch;
+class Launcher;
+class Registry;
+class Shell;
 } // namespace platform
 
 // The outside world as frmMain reaches it: main.cpp hands the real services,
@@ -13,4 +18,9 @@ struct Services
     platform::MessageBox &messages;
     platform::SettingsStore &settings;
     platform::DialogBackend &dialogs;
+    // Help and About
+    platform::Shell &shell;
+    platform::Registry &registry;
+    platform::FileSearch &fileSearch;
+    platform::Launcher &launcher;
 };

@@ -227,6 +227,11 @@ void frmMain::connectCommands()
     // View
     on("mnuViewToolbar", &frmMain::mnuViewToolbar_Click);
     on("mnuViewStatusBar", &frmMain::mnuViewStatusBar_Click);
+
+    // Help
+    on("mnuHelpContents", &frmMain::mnuHelpContents_Click);
+    on("mnuHelpmnuHelpSite", &frmMain::mnuHelpmnuHelpSite_Click);
+    on("mnuHelpAbout", &frmMain::mnuHelpAbout_Click);
 }
 
 void frmMain::Form_Load()

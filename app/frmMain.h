@@ -2,6 +2,9 @@
 
 #include "platform/CommonDialog.h"
 #include "platform/Twips.h"
+// Help and About
+#include "help/Form1.h"
+#include "help/OwnedWindow.h"
 
 #include <QMainWindow>
 
@@ -63,6 +66,10 @@ private slots:
     void Form_Unload();
     void mnuViewToolbar_Click();
     void mnuViewStatusBar_Click();
+    // Help
+    void mnuHelpContents_Click();
+    void mnuHelpmnuHelpSite_Click();
+    void mnuHelpAbout_Click();
 
 private:
     void createControls();
@@ -79,4 +86,7 @@ private:
     // The place and size last set in twips, kept while the window is still at the
     // pixels they stand for, so that what is read back is what was set.
     std::optional<double> m_left, m_top, m_width, m_height;
+
+    // Help: the help window while it is open.
+    OwnedWindow<Form1> helpWindow;
 };
