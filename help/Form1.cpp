@@ -44,6 +44,7 @@ void Form1::Form_Load()
 {
     lblemail->setText(Module2::ContactAddress + QStringLiteral("?subject=penwick"));
     lblemail->setText(Module2::ContactAddress);
+    fitFontToWidth(lblemail, lblemail->text());
 }
 
 void Form1::lblemail_Click()

@@ -2,6 +2,8 @@
 
 #include "HandCursor.h"
 
+#include <QFontMetricsF>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -32,4 +34,18 @@ bool Link::eventFilter(QObject *watched, QEvent *event)
             emit Click();
     }
     return QObject::eventFilter(watched, event);
+}
+
+void fitFontToWidth(QWidget *control, const QString &text)
+{
+    int room = control->contentsRect().width();
+    if (const auto *edit = qobject_cast<QLineEdit *>(control)) {
+        const QMargins margins = edit->textMargins();
+        // A line edit keeps two pixels on each side and one for its caret.
+        room -= margins.left() + margins.right() + 2 * 2 + 1;
+    }
+    QFont font = control->font();
+    while (font.pointSizeF() > 6 && QFontMetricsF(font).horizontalAdvance(text) > room)
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    control->setFont(font);
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+class QString;
 class QWidget;
 
 // Makes a label or a locked text box a link: blue (0x00FF0000) and underlined, with the
@@ -25,3 +26,8 @@ private:
 
     QWidget *m_control;
 };
+
+/// Shrinks the control's font, a quarter point at a time, until `text` fits its width
+/// on one line. The windows are laid out for a narrower font than most desktops have,
+/// and a link must show its whole address.
+void fitFontToWidth(QWidget *control, const QString &text);

@@ -9,8 +9,8 @@ class Shell;
 // The two link launchers: each hands a link to the desktop and returns at once.
 namespace Module2 {
 
-inline const QString ContactAddress = QStringLiteral("penwick@users.noreply.github.com");
-inline const QString WebsiteAddress = QStringLiteral("https://penwick.github.io");
+inline const QString ContactAddress = QStringLiteral("mail@penwick.dev");
+inline const QString WebsiteAddress = QStringLiteral("https://penwick.dev");
 
 /// "mailto:" with the contact address and the subject "penwick".
 QString MailLink();

@@ -86,6 +86,8 @@ frmAbout::frmAbout(const AboutServices &services, QWidget *owner)
         palette.setColor(QPalette::Window, buttonFace);
         Text1->setPalette(palette);
     }
+    fitFontToWidth(Text1, Text1->text());
+    Text1->setCursorPosition(0);
     connect(Link::make(Text1), &Link::Click, this, &frmAbout::Text1_Click);
 
     // The picture box sizes itself to the 32 x 32 icon inside its sunken border.
@@ -121,6 +123,7 @@ frmAbout::frmAbout(const AboutServices &services, QWidget *owner)
                    twips.toPixels(360, 3000, 2775, 255));
     lblurl->setWordWrap(false);
     lblurl->setFont(sansSerif(8.25));
+    fitFontToWidth(lblurl, lblurl->text());
     connect(Link::make(lblurl), &Link::Click, this, &frmAbout::lblurl_Click);
 
     lblDescription = label(this, "lblDescription",
@@ -163,6 +166,23 @@ void frmAbout::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void frmAbout::showEvent(QShowEvent *event)
+{
+    // Centred over the owner, frame and all. The own frame is not known before the
+    // window is mapped, so it counts as thick as the owner's.
+    if (const QWidget *owner = parentWidget(); owner && !event->spontaneous()) {
+        const QRect ownerFrame = owner->frameGeometry();
+        const QRect ownerClient = owner->geometry();
+        const QMargins decoration(ownerClient.left() - ownerFrame.left(), ownerClient.top() - ownerFrame.top(),
+                                  ownerFrame.right() - ownerClient.right(),
+                                  ownerFrame.bottom() - ownerClient.bottom());
+        QRect frame = QRect(QPoint(), size()).marginsAdded(decoration);
+        frame.moveCenter(ownerFrame.center());
+        setGeometry(QRect(frame.topLeft() + QPoint(decoration.left(), decoration.top()), size()));
+    }
+    QDialog::showEvent(event);
 }
 
 void frmAbout::cmdOK_Click()

@@ -26,7 +26,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString mailLink = u"mailto:penwick@users.noreply.github.com?subject=penwick"_s;
+const QString mailLink = u"mailto:mail@penwick.dev?subject=penwick"_s;
 
 QList<Form1 *> helpWindows()
 {
@@ -186,8 +186,8 @@ void tst_HelpWindows::everyLinkOpensItsAddress()
     }));
     item("mnuHelpmnuHelpSite")->trigger();
 
-    QCOMPARE(services->links.opened, QStringList({mailLink, mailLink, u"https://penwick.github.io"_s,
-                                                  u"https://penwick.github.io"_s}));
+    QCOMPARE(services->links.opened, QStringList({mailLink, mailLink, u"https://penwick.dev"_s,
+                                                  u"https://penwick.dev"_s}));
     QCOMPARE(Module2::MailLink(), mailLink);
     QVERIFY(services->messages.shown.isEmpty());
 }
@@ -197,21 +197,26 @@ void tst_HelpWindows::linksAreBlueUnderlinedWithTheHandCursor()
     item("mnuHelpContents")->trigger();
     Form1 *help = helpWindows().value(0);
     QVERIFY(help);
-    QList<QWidget *> links{help->lblemail};
     QVERIFY(withAboutWindow([&](frmAbout *about) {
-        const QColor blue(0, 0, 0xFF);
-        for (QWidget *link : {static_cast<QWidget *>(help->lblemail), static_cast<QWidget *>(about->lblurl),
-                              static_cast<QWidget *>(about->Text1)}) {
-            const QString name = link->objectName();
-            QVERIFY2(isHandCursor(link), qPrintable(name));
-            QVERIFY2(link->font().underline(), qPrintable(name));
-            const QPalette::ColorRole role = qobject_cast<QLineEdit *>(link) ? QPalette::Text : QPalette::WindowText;
-            QCOMPARE(link->palette().color(role), blue);
-        }
         QVERIFY(about->Text1->isReadOnly());
         QVERIFY(!about->Text1->hasFrame());
         QCOMPARE(about->Text1->text(), Module2::ContactAddress);
         QCOMPARE(about->lblurl->text(), u"Click here to go to the penwick website"_s);
+
+        const QList<QWidget *> links{help->lblemail, about->lblurl, about->Text1};
+        for (QWidget *link : links) {
+            const QString name = link->objectName();
+            QVERIFY2(isHandCursor(link), qPrintable(name));
+            QVERIFY2(link->font().underline(), qPrintable(name));
+            const bool textBox = qobject_cast<QLineEdit *>(link);
+            QCOMPARE(link->palette().color(textBox ? QPalette::Text : QPalette::WindowText), QColor(0, 0, 0xFF));
+            // The whole address shows on one line, in a readable size; a line edit
+            // keeps five pixels of its width for its margins and caret.
+            const QString text = textBox ? about->Text1->text() : qobject_cast<QLabel *>(link)->text();
+            QVERIFY2(QFontMetrics(link->font()).horizontalAdvance(text) <= link->width() - (textBox ? 5 : 0),
+                     qPrintable(name));
+            QVERIFY2(link->font().pointSizeF() >= 6, qPrintable(name));
+        }
     }));
 }
 
