@@ -2,6 +2,10 @@
 #include "app/Services.h"
 #include "app/frmMain.h"
 #include "platform/CommonDialog.h"
+#include "platform/FileSearch.h"
+#include "platform/Launcher.h"
+#include "platform/Registry.h"
+#include "platform/Shell.h"
 #include "platform/MessageBox.h"
 #include "platform/Printer.h"
 #include "platform/Process.h"
@@ -19,7 +23,24 @@ int main(int argc, char *argv[])
     platform::QtTextFile files;
     platform::QtPrinter printer;
     platform::QtProcess process;
-    Services services{messages, settings, dialogs, files, printer, process};
+    // Help and About
+    platform::QtShell shell;
+    platform::DesktopRegistry registry;
+    platform::QtFileSearch fileSearch;
+    platform::QtLauncher launcher;
+
+    Services services{
+        .messages = messages,
+        .settings = settings,
+        .dialogs = dialogs,
+        .files = files,
+        .printer = printer,
+        .process = process,
+        .shell = shell,
+        .registry = registry,
+        .fileSearch = fileSearch,
+        .launcher = launcher,
+    };
     app.setMessageBox(&messages);
 
     frmMain window(services);

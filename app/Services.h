@@ -8,6 +8,11 @@ class SettingsStore;
 class TextFile;
 class Printer;
 class Process;
+// Help and About
+class FileSearch;
+class Launcher;
+class Registry;
+class Shell;
 } // namespace platform
 
 // The outside world as frmMain reaches it: main.cpp hands the real services,
@@ -21,4 +26,9 @@ struct Services
     platform::TextFile &files;
     platform::Printer &printer;
     platform::Process &process;
+    // Help and About
+    platform::Shell &shell;
+    platform::Registry &registry;
+    platform::FileSearch &fileSearch;
+    platform::Launcher &launcher;
 };

@@ -250,6 +250,10 @@ void frmMain::connectCommands()
 
     // Tools: word count
     on("mnuToolsCount", &frmMain::mnuToolsCount_Click);
+    // Help
+    on("mnuHelpContents", &frmMain::mnuHelpContents_Click);
+    on("mnuHelpmnuHelpSite", &frmMain::mnuHelpmnuHelpSite_Click);
+    on("mnuHelpAbout", &frmMain::mnuHelpAbout_Click);
 }
 
 void frmMain::Form_Load()

@@ -3,6 +3,9 @@
 #include "platform/CommonDialog.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
+// Help and About
+#include "help/Form1.h"
+#include "help/OwnedWindow.h"
 
 #include <QMainWindow>
 
@@ -85,6 +88,10 @@ private slots:
     void mnuFormatRight_Click();
     // Tools: word count
     void mnuToolsCount_Click();
+    // Help
+    void mnuHelpContents_Click();
+    void mnuHelpmnuHelpSite_Click();
+    void mnuHelpAbout_Click();
 
 private:
     void createControls();
@@ -107,4 +114,6 @@ private:
     // document's format until an Open), and the shared steps of Save and Save As.
     platform::TextFormat documentFormat;
     void writeDocument(const QString &path);
+    // Help: the help window while it is open.
+    OwnedWindow<Form1> helpWindow;
 };

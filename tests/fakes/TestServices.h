@@ -8,6 +8,11 @@
 #include "FakePrinter.h"
 #include "FakeProcess.h"
 #include "platform/TextFile.h"
+// Help and About
+#include "FakeLaunching.h"
+#include "FakeRegistry.h"
+#include "LinkRecorder.h"
+#include "platform/Shell.h"
 
 // The services a window test hands to frmMain: fakes for what would need a person,
 // the real settings store (tests run with a private XDG config folder).
@@ -16,7 +21,18 @@ struct TestServices
     TestServices() : TestServices(nullptr) {}
     /// With `realDialogs`, the window shows those dialogs instead of the scripted ones.
     explicit TestServices(platform::DialogBackend *realDialogs)
-        : bundle{messages, settings, realDialogs ? *realDialogs : dialogs, files, printer, process}
+        : bundle{
+              .messages = messages,
+              .settings = settings,
+              .dialogs = realDialogs ? *realDialogs : dialogs,
+              .files = files,
+              .printer = printer,
+              .process = process,
+              .shell = shell,
+              .registry = registry,
+              .fileSearch = fileSearch,
+              .launcher = launcher,
+          }
     {
     }
 
@@ -28,6 +44,13 @@ struct TestServices
     platform::QtTextFile files;
     FakePrinter printer;
     FakeProcess process;
+
+    // Help and About: the real shell, whose links the recorder takes.
+    LinkRecorder links;
+    platform::QtShell shell;
+    FakeRegistry registry;
+    FakeFileSearch fileSearch;
+    FakeLauncher launcher;
 
     Services bundle;
 };
