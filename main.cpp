@@ -4,6 +4,7 @@
 #include "platform/CommonDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
+#include "platform/SpellingService.h"
 
 int main(int argc, char *argv[])
 {
@@ -12,11 +13,13 @@ int main(int argc, char *argv[])
     platform::QtMessageBox messages;
     platform::QtSettingsStore settings;
     platform::QtDialogBackend dialogs;
-    Services services{messages, settings, dialogs};
+    platform::QtSpellingServiceFactory spelling;
+    Services services{messages, settings, dialogs, spelling};
     app.setMessageBox(&messages);
 
     frmMain window(services);
     dialogs.setParent(&window);
+    spelling.setParent(&window);
     window.Form_Load();
     return app.exec();
 }

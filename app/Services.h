@@ -4,6 +4,7 @@ namespace platform {
 class DialogBackend;
 class MessageBox;
 class SettingsStore;
+class SpellingServiceFactory;
 } // namespace platform
 
 // The outside world as frmMain reaches it: main.cpp hands the real services,
@@ -13,4 +14,6 @@ struct Services
     platform::MessageBox &messages;
     platform::SettingsStore &settings;
     platform::DialogBackend &dialogs;
+    // Spell check
+    platform::SpellingServiceFactory &spelling;
 };

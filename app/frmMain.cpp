@@ -227,6 +227,9 @@ void frmMain::connectCommands()
     // View
     on("mnuViewToolbar", &frmMain::mnuViewToolbar_Click);
     on("mnuViewStatusBar", &frmMain::mnuViewStatusBar_Click);
+
+    // Spell check
+    on("mnuEditSpell", &frmMain::mnuEditSpell_Click);
 }
 
 void frmMain::Form_Load()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeMessageBox.h"
+#include "FakeSpelling.h"
 #include "ScriptedDialogs.h"
 #include "app/Services.h"
 #include "platform/SettingsStore.h"
@@ -12,6 +13,8 @@ struct TestServices
     FakeMessageBox messages;
     platform::QtSettingsStore settings;
     ScriptedDialogs dialogs;
+    // Spell check
+    FakeSpelling spelling;
 
-    Services bundle{messages, settings, dialogs};
+    Services bundle{messages, settings, dialogs, spelling};
 };
