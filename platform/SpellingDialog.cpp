@@ -66,6 +66,9 @@ SpellingDialog::SpellingDialog(SpellingRun &run, QWidget *parent) : QDialog(pare
     m_sentence->setReadOnly(true);
     m_sentence->setAcceptRichText(false);
     m_sentence->setTabChangesFocus(true);
+    // Room for a few lines of the sentence and of the suggestions; more scrolls.
+    const int line = fontMetrics().lineSpacing();
+    m_sentence->setFixedHeight(4 * line + 2 * m_sentence->frameWidth() + 8);
     auto *sentenceLabel = new QLabel(QStringLiteral("Not in dictionary:"), this);
     sentenceLabel->setBuddy(m_sentence);
 
@@ -76,6 +79,7 @@ SpellingDialog::SpellingDialog(SpellingRun &run, QWidget *parent) : QDialog(pare
 
     m_suggestions = new QListWidget(this);
     m_suggestions->setObjectName(QStringLiteral("suggestions"));
+    m_suggestions->setFixedHeight(6 * line + 2 * m_suggestions->frameWidth());
     auto *suggestionsLabel = new QLabel(QStringLiteral("&Suggestions:"), this);
     suggestionsLabel->setBuddy(m_suggestions);
 
@@ -174,6 +178,7 @@ void SpellingDialog::present()
     highlight.setForeground(QColor(0xC0, 0, 0));
     highlight.setFontWeight(QFont::Bold);
     cursor.mergeCharFormat(highlight);
+    cursor.setPosition(int(word.start)); // no selection over the highlight
     m_sentence->setTextCursor(cursor);
     m_sentence->ensureCursorVisible();
 
