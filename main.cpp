@@ -11,6 +11,7 @@
 #include "platform/Process.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextFile.h"
+#include "platform/SpellingService.h"
 
 int main(int argc, char *argv[])
 {
@@ -28,6 +29,8 @@ int main(int argc, char *argv[])
     platform::DesktopRegistry registry;
     platform::QtFileSearch fileSearch;
     platform::QtLauncher launcher;
+    // Spell check
+    platform::QtSpellingServiceFactory spelling;
 
     Services services{
         .messages = messages,
@@ -40,11 +43,13 @@ int main(int argc, char *argv[])
         .registry = registry,
         .fileSearch = fileSearch,
         .launcher = launcher,
+        .spelling = spelling,
     };
     app.setMessageBox(&messages);
 
     frmMain window(services);
     dialogs.setParent(&window);
+    spelling.setParent(&window);
     window.Form_Load();
     return app.exec();
 }

@@ -13,6 +13,7 @@ class FileSearch;
 class Launcher;
 class Registry;
 class Shell;
+class SpellingServiceFactory;
 } // namespace platform
 
 // The outside world as frmMain reaches it: main.cpp hands the real services,
@@ -31,4 +32,6 @@ struct Services
     platform::Registry &registry;
     platform::FileSearch &fileSearch;
     platform::Launcher &launcher;
+    // Spell check
+    platform::SpellingServiceFactory &spelling;
 };

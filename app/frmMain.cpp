@@ -254,6 +254,8 @@ void frmMain::connectCommands()
     on("mnuHelpContents", &frmMain::mnuHelpContents_Click);
     on("mnuHelpmnuHelpSite", &frmMain::mnuHelpmnuHelpSite_Click);
     on("mnuHelpAbout", &frmMain::mnuHelpAbout_Click);
+    // Spell check
+    on("mnuEditSpell", &frmMain::mnuEditSpell_Click);
 }
 
 void frmMain::Form_Load()

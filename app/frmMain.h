@@ -49,6 +49,11 @@ public:
     /// A menu item by its name, such as "mnuFileOpen".
     QAction *menuItem(const QString &name) const;
 
+    // Spell check
+    /// The text as the spelling service gives it back after the user's check, or
+    /// none when nothing usable came back; `failure` then says why.
+    std::optional<QString> SpellCheck(QString IncorrectText, QString *failure = nullptr);
+
     TextBox *txtNotepad;
     ToolBar *tbToolBar;
     StatusBar *sbStatusBar;
@@ -92,6 +97,8 @@ private slots:
     void mnuHelpContents_Click();
     void mnuHelpmnuHelpSite_Click();
     void mnuHelpAbout_Click();
+    // Spell check
+    void mnuEditSpell_Click();
 
 private:
     void createControls();

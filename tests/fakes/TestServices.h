@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeMessageBox.h"
+#include "FakeSpelling.h"
 #include "ScriptedDialogs.h"
 #include "app/Services.h"
 #include "platform/SettingsStore.h"
@@ -32,6 +33,7 @@ struct TestServices
               .registry = registry,
               .fileSearch = fileSearch,
               .launcher = launcher,
+              .spelling = spelling,
           }
     {
     }
@@ -51,6 +53,9 @@ struct TestServices
     FakeRegistry registry;
     FakeFileSearch fileSearch;
     FakeLauncher launcher;
+
+    // Spell check
+    FakeSpelling spelling;
 
     Services bundle;
 };
