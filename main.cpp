@@ -1,7 +1,9 @@
 #include "app/Application.h"
 #include "app/Services.h"
 #include "app/frmMain.h"
+#include "platform/Clock.h"
 #include "platform/CommonDialog.h"
+#include "platform/KeyInjector.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 
@@ -12,7 +14,10 @@ int main(int argc, char *argv[])
     platform::QtMessageBox messages;
     platform::QtSettingsStore settings;
     platform::QtDialogBackend dialogs;
-    Services services{messages, settings, dialogs};
+    // Edit commands
+    platform::QtKeyInjector keys;
+    platform::QtClock clock;
+    Services services{messages, settings, dialogs, keys, clock};
     app.setMessageBox(&messages);
 
     frmMain window(services);

@@ -1,7 +1,9 @@
 #pragma once
 
 namespace platform {
+class Clock;
 class DialogBackend;
+class KeyInjector;
 class MessageBox;
 class SettingsStore;
 } // namespace platform
@@ -13,4 +15,8 @@ struct Services
     platform::MessageBox &messages;
     platform::SettingsStore &settings;
     platform::DialogBackend &dialogs;
+
+    // Edit commands
+    platform::KeyInjector &keys;
+    platform::Clock &clock;
 };

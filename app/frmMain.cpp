@@ -227,6 +227,16 @@ void frmMain::connectCommands()
     // View
     on("mnuViewToolbar", &frmMain::mnuViewToolbar_Click);
     on("mnuViewStatusBar", &frmMain::mnuViewStatusBar_Click);
+
+    // Edit
+    on("mnuEditUndo", &frmMain::mnuEditUndo_Click);
+    on("mnuEditDelete", &frmMain::mnuEditDelete_Click);
+    on("mnuEditCut", &frmMain::mnuEditCut_Click);
+    on("mnuEditCopy", &frmMain::mnuEditCopy_Click);
+    on("mnuEditPaste", &frmMain::mnuEditPaste_Click);
+    on("mnuEditSelect", &frmMain::mnuEditSelect_Click);
+    on("mnuEditRead", &frmMain::mnuEditRead_Click);
+    on("mnuEditDate", &frmMain::mnuEditDate_Click);
 }
 
 void frmMain::Form_Load()

@@ -64,6 +64,16 @@ private slots:
     void mnuViewToolbar_Click();
     void mnuViewStatusBar_Click();
 
+    // Edit
+    void mnuEditUndo_Click();
+    void mnuEditDelete_Click();
+    void mnuEditCut_Click();
+    void mnuEditCopy_Click();
+    void mnuEditPaste_Click();
+    void mnuEditSelect_Click();
+    void mnuEditRead_Click();
+    void mnuEditDate_Click();
+
 private:
     void createControls();
     void createMenus();
