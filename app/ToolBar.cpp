@@ -1,5 +1,6 @@
 #include "ToolBar.h"
 
+#include "CustomizeToolbarDialog.h"
 #include "ImageList.h"
 
 #include <QAction>
@@ -113,6 +114,12 @@ void ToolBar::setValue(const QString &key, int value)
 {
     if (QAction *action = button(key); action && action->isCheckable())
         action->setChecked(value != 0);
+}
+
+void ToolBar::Customize()
+{
+    CustomizeToolbarDialog dialog(*this, window());
+    dialog.exec();
 }
 
 void ToolBar::emitMouseUp(Qt::MouseButton button)

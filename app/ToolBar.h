@@ -44,6 +44,9 @@ public:
 
     const ImageList &images() const { return m_images; }
 
+    /// Shows the customise dialog, modal, over the toolbar's window.
+    void Customize();
+
 signals:
     void ButtonClick(const QString &key);
     /// 1 left, 2 right, 4 middle.

@@ -237,6 +237,11 @@ void frmMain::connectCommands()
     on("mnuEditSelect", &frmMain::mnuEditSelect_Click);
     on("mnuEditRead", &frmMain::mnuEditRead_Click);
     on("mnuEditDate", &frmMain::mnuEditDate_Click);
+
+    // Toolbar
+    connect(tbToolBar, &ToolBar::ButtonClick, this, &frmMain::tbToolBar_ButtonClick);
+    connect(tbToolBar, &ToolBar::MouseUp, this, &frmMain::tbToolBar_MouseUp);
+    on("mnuToolsToolbar", &frmMain::mnuToolsToolbar_Click);
 }
 
 void frmMain::Form_Load()

@@ -74,6 +74,11 @@ private slots:
     void mnuEditRead_Click();
     void mnuEditDate_Click();
 
+    // Toolbar
+    void tbToolBar_ButtonClick(const QString &key);
+    void tbToolBar_MouseUp(int button);
+    void mnuToolsToolbar_Click();
+
 private:
     void createControls();
     void createMenus();
