@@ -122,26 +122,37 @@ void ToolBar::Customize()
     dialog.exec();
 }
 
-void ToolBar::emitMouseUp(Qt::MouseButton button)
+void ToolBar::emitMouseUp(const QMouseEvent &release)
 {
-    switch (button) {
-    case Qt::LeftButton: emit MouseUp(1); break;
-    case Qt::RightButton: emit MouseUp(2); break;
-    case Qt::MiddleButton: emit MouseUp(4); break;
-    default: break;
+    int button = 0;
+    switch (release.button()) {
+    case Qt::LeftButton: button = 1; break;
+    case Qt::RightButton: button = 2; break;
+    case Qt::MiddleButton: button = 4; break;
+    default: return;
     }
+    // Raised once the release has been handled: a handler may open the customise
+    // dialog, which may remove the very button that is still handling the release.
+    QMetaObject::invokeMethod(this, [this, button] { emit MouseUp(button); }, Qt::QueuedConnection);
 }
 
 bool ToolBar::eventFilter(QObject *watched, QEvent *event)
 {
     // A release over a button is a release over the toolbar too.
-    if (event->type() == QEvent::MouseButtonRelease)
-        emitMouseUp(static_cast<QMouseEvent *>(event)->button());
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto *release = static_cast<QMouseEvent *>(event);
+        m_lastButtonRelease = {release->timestamp(), release->button()};
+        emitMouseUp(*release);
+    }
     return QToolBar::eventFilter(watched, event);
 }
 
 void ToolBar::mouseReleaseEvent(QMouseEvent *event)
 {
-    emitMouseUp(event->button());
+    // A release that a button ignored (a right click, say) comes on to the toolbar as
+    // a copy with the same time stamp: its MouseUp has been raised already.
+    if (m_lastButtonRelease != std::pair{event->timestamp(), event->button()})
+        emitMouseUp(*event);
+    m_lastButtonRelease = {};
     QToolBar::mouseReleaseEvent(event);
 }

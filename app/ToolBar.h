@@ -3,6 +3,8 @@
 #include <QList>
 #include <QToolBar>
 
+#include <utility>
+
 class ImageList;
 class QActionGroup;
 
@@ -49,7 +51,7 @@ public:
 
 signals:
     void ButtonClick(const QString &key);
-    /// 1 left, 2 right, 4 middle.
+    /// 1 left, 2 right, 4 middle; raised after the release has been handled.
     void MouseUp(int button);
 
 protected:
@@ -57,10 +59,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    void emitMouseUp(Qt::MouseButton button);
+    void emitMouseUp(const QMouseEvent &release);
 
     const ImageList &m_images;
     QList<Button> m_buttons;
     QList<QAction *> m_actions;
     QActionGroup *m_group = nullptr;
+    std::pair<quint64, Qt::MouseButton> m_lastButtonRelease{0, Qt::NoButton};
 };

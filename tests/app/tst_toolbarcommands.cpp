@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -36,6 +37,7 @@ private slots:
     void rightButtonReleaseOpensTheCustomiseDialog_data();
     void rightButtonReleaseOpensTheCustomiseDialog();
     void toolsMenuOpensTheCustomiseDialog();
+    void theRightClickedButtonCanBeRemoved();
 
     void customiseRemovesAndAddsButtons();
     void customiseAddsAndRemovesSeparators();
@@ -47,8 +49,10 @@ private:
     QWidget *toolButton(const QString &key) const { return window->tbToolBar->widgetForAction(window->tbToolBar->button(key)); }
     // The toolbar's buttons as keys, "|" for a separator.
     QStringList toolbarKeys() const;
-    // Runs `open`, answering the customise dialog if it opens; true when it opened, modal.
-    bool opensCustomiseDialog(const std::function<void()> &open);
+    // Runs `open`, answering the customise dialog if it opens: `answer` acts on it, then
+    // it is closed. True when it opened, modal.
+    bool opensCustomiseDialog(const std::function<void()> &open,
+                              const std::function<void(CustomizeToolbarDialog &)> &answer = {});
     void setCentred();
 
     std::unique_ptr<TestServices> services;
@@ -79,23 +83,28 @@ QStringList tst_ToolbarCommands::toolbarKeys() const
     return keys;
 }
 
-bool tst_ToolbarCommands::opensCustomiseDialog(const std::function<void()> &open)
+bool tst_ToolbarCommands::opensCustomiseDialog(const std::function<void()> &open,
+                                               const std::function<void(CustomizeToolbarDialog &)> &answer)
 {
     // The dialog runs its own event loop: a timer looks for it there and closes it.
     bool opened = false;
-    QTimer answer;
-    answer.setInterval(10);
-    connect(&answer, &QTimer::timeout, this, [&] {
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
         auto *dialog = window->findChild<CustomizeToolbarDialog *>(u"CustomizeToolbarDialog"_s);
         if (!dialog || !dialog->isVisible())
             return;
+        poll.stop();
         // No menu of the toolkit's own may come up in its place.
         opened = dialog->isModal() && !QApplication::activePopupWidget();
+        if (answer)
+            answer(*dialog);
         dialog->reject();
     });
-    answer.start();
+    poll.start();
     open();
-    answer.stop();
+    QCoreApplication::processEvents(); // the queued MouseUp, if any
+    poll.stop();
     return opened;
 }
 
@@ -208,13 +217,38 @@ void tst_ToolbarCommands::rightButtonReleaseOpensTheCustomiseDialog()
     // Over the toolbar beside its buttons, and over a button.
     const QPoint beside(toolbar->width() - 5, toolbar->height() / 2);
     QVERIFY(!toolbar->childAt(beside) || !toolbar->childAt(beside)->inherits("QToolButton"));
+    QSignalSpy mouseUp(toolbar, &ToolBar::MouseUp);
     QCOMPARE(opensCustomiseDialog([&] { QTest::mouseClick(toolbar, button, {}, beside); }), opens);
     QCOMPARE(opensCustomiseDialog([&] { QTest::mouseClick(toolButton(u"Left"_s), button); }), opens);
+    // Once per release, with the button's number.
+    const int number = button == Qt::LeftButton ? 1 : button == Qt::RightButton ? 2 : 4;
+    QCOMPARE(mouseUp, QList<QList<QVariant>>({{number}, {number}}));
 }
 
 void tst_ToolbarCommands::toolsMenuOpensTheCustomiseDialog()
 {
     QVERIFY(opensCustomiseDialog([&] { item("mnuToolsToolbar")->trigger(); }));
+}
+
+void tst_ToolbarCommands::theRightClickedButtonCanBeRemoved()
+{
+    const auto removeLeft = [](CustomizeToolbarDialog &dialog) {
+        auto *current = dialog.findChild<QListWidget *>(u"currentButtons"_s);
+        current->setCurrentRow(12);
+        QTest::mouseClick(dialog.findChild<QPushButton *>(u"removeButton"_s), Qt::LeftButton);
+    };
+    // The dialog opens once the button has handled the release, not while it is still at it.
+    QSignalSpy mouseUp(window->tbToolBar, &ToolBar::MouseUp);
+    qsizetype raisedDuringRelease = -1;
+    const auto rightClick = [&] {
+        QTest::mouseClick(toolButton(u"Left"_s), Qt::RightButton);
+        raisedDuringRelease = mouseUp.count();
+    };
+    QVERIFY(opensCustomiseDialog(rightClick, removeLeft));
+    QCOMPARE(raisedDuringRelease, 0);
+    QCoreApplication::processEvents();
+    QVERIFY(!window->tbToolBar->button(u"Left"_s));
+    QCOMPARE(window->tbToolBar->buttons().size(), 14);
 }
 
 namespace {
