@@ -15,32 +15,32 @@ using namespace Qt::StringLiterals;
 
 void frmMain::mnuEditUndo_Click()
 {
-    services.keys.sendKeys(u"^Z"_s);
+    services.keys.typeKeys(u"^Z"_s);
 }
 
 void frmMain::mnuEditDelete_Click()
 {
     // With nothing selected the key would delete the character after the caret.
     if (txtNotepad->selLength() > 0)
-        services.keys.sendKeys(u"{DEL}"_s);
+        services.keys.typeKeys(u"{DEL}"_s);
 }
 
 void frmMain::mnuEditCut_Click()
 {
     txtNotepad->setFocus();
-    services.keys.sendKeys(u"^X"_s);
+    services.keys.typeKeys(u"^X"_s);
 }
 
 void frmMain::mnuEditCopy_Click()
 {
     txtNotepad->setFocus();
-    services.keys.sendKeys(u"^C"_s);
+    services.keys.typeKeys(u"^C"_s);
 }
 
 void frmMain::mnuEditPaste_Click()
 {
     txtNotepad->setFocus();
-    services.keys.sendKeys(u"^V"_s);
+    services.keys.typeKeys(u"^V"_s);
 }
 
 void frmMain::mnuEditSelect_Click()
@@ -65,5 +65,5 @@ void frmMain::mnuEditDate_Click()
 {
     txtNotepad->setFocus();
     // Typed as it stands: a date format's "+" or "%" is no key of the notation.
-    services.keys.sendText(platform::dateTimeText(services.clock.now()));
+    services.keys.typeText(platform::dateTimeText(services.clock.now()));
 }

@@ -216,12 +216,12 @@ QList<KeyStroke> literalKeys(const QString &text)
 
 QtKeyInjector::QtKeyInjector(QObject *parent) : QObject(parent) {}
 
-void QtKeyInjector::sendKeys(const QString &keys)
+void QtKeyInjector::typeKeys(const QString &keys)
 {
     post(parseKeys(keys));
 }
 
-void QtKeyInjector::sendText(const QString &text)
+void QtKeyInjector::typeText(const QString &text)
 {
     post(literalKeys(text));
 }

@@ -33,9 +33,9 @@ public:
     virtual ~KeyInjector() = default;
     /// Queues the keys of `keys` in the keystroke notation and returns at once;
     /// throws Error, typing nothing, when the notation is not valid.
-    virtual void sendKeys(const QString &keys) = 0;
+    virtual void typeKeys(const QString &keys) = 0;
     /// Queues `text` to be typed literally and returns at once.
-    virtual void sendText(const QString &text) = 0;
+    virtual void typeText(const QString &text) = 0;
 };
 
 // Delivers the keys as key events to the application's focus widget. An injected key
@@ -48,8 +48,8 @@ class QtKeyInjector : public QObject, public KeyInjector
 public:
     explicit QtKeyInjector(QObject *parent = nullptr);
 
-    void sendKeys(const QString &keys) override;
-    void sendText(const QString &text) override;
+    void typeKeys(const QString &keys) override;
+    void typeText(const QString &text) override;
 
     /// How many injections are queued and not yet delivered.
     qsizetype pending() const { return m_pending; }

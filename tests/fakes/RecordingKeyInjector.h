@@ -21,20 +21,20 @@ public:
 
     explicit RecordingKeyInjector(platform::KeyInjector *next = nullptr) : m_next(next) {}
 
-    void sendKeys(const QString &keys) override
+    void typeKeys(const QString &keys) override
     {
         fail();
         sent.append({keys, false});
         if (m_next)
-            m_next->sendKeys(keys);
+            m_next->typeKeys(keys);
     }
 
-    void sendText(const QString &text) override
+    void typeText(const QString &text) override
     {
         fail();
         sent.append({text, true});
         if (m_next)
-            m_next->sendText(text);
+            m_next->typeText(text);
     }
 
     /// Every later injection throws an Error with `message`.

@@ -143,7 +143,7 @@ void tst_KeyInjector::literalTextTakesNoCharacterAsNotation()
 
 void tst_KeyInjector::keysGoWhereTheFocusIsWhenTheyAreDelivered()
 {
-    injector->sendText(u"ab"_s);
+    injector->typeText(u"ab"_s);
     // Nothing is typed before the event loop runs; by then the focus has moved.
     QCOMPARE(injector->pending(), 1);
     QCOMPARE(first->toPlainText(), QString());
@@ -152,7 +152,7 @@ void tst_KeyInjector::keysGoWhereTheFocusIsWhenTheyAreDelivered()
     QCOMPARE(first->toPlainText(), QString());
     QCOMPARE(injector->pending(), 0);
 
-    injector->sendKeys(u"{BS}+c"_s);
+    injector->typeKeys(u"{BS}+c"_s);
     QTRY_COMPARE(second->text(), u"aC"_s);
 }
 
@@ -172,14 +172,14 @@ void tst_KeyInjector::anInjectedKeyNeverRunsAShortcut()
     QCOMPARE(shortcut.count(), 1);
 
     // Injected, it reaches the editor and no shortcut; Ctrl+C still copies.
-    injector->sendKeys(u"^X^C"_s);
+    injector->typeKeys(u"^X^C"_s);
     QTRY_COMPARE(QGuiApplication::clipboard()->text(), u"abc"_s);
     QCOMPARE(first->toPlainText(), u"abc def"_s);
     QCOMPARE(shortcut.count(), 1);
 
     first->setReadOnly(false);
     QGuiApplication::clipboard()->clear();
-    injector->sendKeys(u"^X"_s);
+    injector->typeKeys(u"^X"_s);
     QTRY_COMPARE(first->toPlainText(), u" def"_s);
     QCOMPARE(QGuiApplication::clipboard()->text(), u"abc"_s);
     QCOMPARE(shortcut.count(), 1);
@@ -190,21 +190,21 @@ void tst_KeyInjector::literalTextTypesEveryCharacter()
     // Right-to-left marks and characters outside the basic plane have no key of
     // their own; they arrive all the same.
     const QString text = u"5\u200F/3 +^%~{x} \U0001F600\t!"_s;
-    injector->sendText(text);
+    injector->typeText(text);
     QTRY_COMPARE(first->toPlainText(), text);
 
     first->clear();
     first->setReadOnly(true);
-    injector->sendText(text);
+    injector->typeText(text);
     QTRY_COMPARE(injector->pending(), 0);
     QCOMPARE(first->toPlainText(), QString());
 }
 
 void tst_KeyInjector::invalidNotationQueuesNothing()
 {
-    QVERIFY_THROWS_EXCEPTION(platform::Error, injector->sendKeys(u"ab{NOSUCHKEY}"_s));
+    QVERIFY_THROWS_EXCEPTION(platform::Error, injector->typeKeys(u"ab{NOSUCHKEY}"_s));
     QCOMPARE(injector->pending(), 0);
-    injector->sendKeys(u"c"_s);
+    injector->typeKeys(u"c"_s);
     QTRY_COMPARE(first->toPlainText(), u"c"_s);
 }
 
