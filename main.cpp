@@ -1,11 +1,13 @@
 #include "app/Application.h"
 #include "app/Services.h"
 #include "app/frmMain.h"
+#include "platform/Clock.h"
 #include "platform/CommonDialog.h"
 #include "platform/FileSearch.h"
 #include "platform/Launcher.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
+#include "platform/KeyInjector.h"
 #include "platform/MessageBox.h"
 #include "platform/Printer.h"
 #include "platform/Process.h"
@@ -31,6 +33,9 @@ int main(int argc, char *argv[])
     platform::QtLauncher launcher;
     // Spell check
     platform::QtSpellingServiceFactory spelling;
+    // Edit commands
+    platform::QtKeyInjector keys;
+    platform::QtClock clock;
 
     Services services{
         .messages = messages,
@@ -44,6 +49,8 @@ int main(int argc, char *argv[])
         .fileSearch = fileSearch,
         .launcher = launcher,
         .spelling = spelling,
+        .keys = keys,
+        .clock = clock,
     };
     app.setMessageBox(&messages);
 

@@ -1,7 +1,9 @@
 #pragma once
 
 namespace platform {
+class Clock;
 class DialogBackend;
+class KeyInjector;
 class MessageBox;
 class SettingsStore;
 // File commands
@@ -13,6 +15,7 @@ class FileSearch;
 class Launcher;
 class Registry;
 class Shell;
+// Spell check
 class SpellingServiceFactory;
 } // namespace platform
 
@@ -34,4 +37,7 @@ struct Services
     platform::Launcher &launcher;
     // Spell check
     platform::SpellingServiceFactory &spelling;
+    // Edit commands
+    platform::KeyInjector &keys;
+    platform::Clock &clock;
 };

@@ -100,6 +100,21 @@ private slots:
     // Spell check
     void mnuEditSpell_Click();
 
+    // Edit
+    void mnuEditUndo_Click();
+    void mnuEditDelete_Click();
+    void mnuEditCut_Click();
+    void mnuEditCopy_Click();
+    void mnuEditPaste_Click();
+    void mnuEditSelect_Click();
+    void mnuEditRead_Click();
+    void mnuEditDate_Click();
+
+    // Toolbar
+    void tbToolBar_ButtonClick(const QString &key);
+    void tbToolBar_MouseUp(int button);
+    void mnuToolsToolbar_Click();
+
 private:
     void createControls();
     void createMenus();

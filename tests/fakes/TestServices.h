@@ -2,8 +2,11 @@
 
 #include "FakeMessageBox.h"
 #include "FakeSpelling.h"
+#include "FixedClock.h"
+#include "RecordingKeyInjector.h"
 #include "ScriptedDialogs.h"
 #include "app/Services.h"
+#include "platform/KeyInjector.h"
 #include "platform/SettingsStore.h"
 // File commands
 #include "FakePrinter.h"
@@ -34,6 +37,8 @@ struct TestServices
               .fileSearch = fileSearch,
               .launcher = launcher,
               .spelling = spelling,
+              .keys = keys,
+              .clock = clock,
           }
     {
     }
@@ -56,6 +61,11 @@ struct TestServices
 
     // Spell check
     FakeSpelling spelling;
+
+    // Edit commands: the keys are recorded and really typed.
+    platform::QtKeyInjector typist;
+    RecordingKeyInjector keys{&typist};
+    FixedClock clock;
 
     Services bundle;
 };
