@@ -25,6 +25,7 @@ QString saveFilter()
            + frmMain::tr("All Files") + u"|*.*|"_s;
 }
 const char *const newDocumentCaption = QT_TRANSLATE_NOOP("frmMain", "Penwick - New Document");
+//: The main window's caption; %1 is the path of the document's file.
 const char *const documentCaption = QT_TRANSLATE_NOOP("frmMain", "Penwick - %1");
 
 } // namespace

@@ -93,6 +93,7 @@ public:
         EnchantDict *dict = enchant_broker_request_dict(m_broker, tag.toUtf8().constData());
         if (!dict) {
             const char *error = enchant_broker_get_error(m_broker);
+            //: %2 is a colon and the spelling library's reason, or a full stop.
             throw Error(QCoreApplication::translate("platform::EnchantChecker",
                                                     "The spelling dictionary \"%1\" could not be opened%2")
                             .arg(tag, error ? QStringLiteral(": ") + QString::fromUtf8(error)
