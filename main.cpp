@@ -14,10 +14,14 @@
 #include "platform/SettingsStore.h"
 #include "platform/TextFile.h"
 #include "platform/SpellingService.h"
+// Translations
+#include "app/Translations.h"
 
 int main(int argc, char *argv[])
 {
     Application app(argc, argv);
+    // Translations: before the first window, so that every text is made translated.
+    installTranslations(app);
 
     platform::QtMessageBox messages;
     platform::QtSettingsStore settings;

@@ -34,7 +34,7 @@ bool Application::notify(QObject *receiver, QEvent *event)
     } catch (const std::exception &error) {
         report(QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        report(QStringLiteral("An unexpected error occurred."));
+        report(QCoreApplication::translate("Application", "An unexpected error occurred."));
     }
     return false;
 }

@@ -38,21 +38,21 @@ CustomizeToolbarDialog::CustomizeToolbarDialog(ToolBar &toolbar, QWidget *parent
     : QDialog(parent), m_toolbar(toolbar)
 {
     setObjectName(u"CustomizeToolbarDialog"_s);
-    setWindowTitle(u"Customize Toolbar"_s);
+    setWindowTitle(tr("Customize Toolbar"));
     setModal(true);
 
-    m_availableList = makeList(u"availableButtons"_s, u"Available toolbar buttons"_s, this);
-    m_currentList = makeList(u"currentButtons"_s, u"Current toolbar buttons"_s, this);
-    auto *availableLabel = new QLabel(u"A&vailable toolbar buttons:"_s, this);
+    m_availableList = makeList(u"availableButtons"_s, tr("Available toolbar buttons"), this);
+    m_currentList = makeList(u"currentButtons"_s, tr("Current toolbar buttons"), this);
+    auto *availableLabel = new QLabel(tr("A&vailable toolbar buttons:"), this);
     availableLabel->setBuddy(m_availableList);
-    auto *currentLabel = new QLabel(u"C&urrent toolbar buttons:"_s, this);
+    auto *currentLabel = new QLabel(tr("C&urrent toolbar buttons:"), this);
     currentLabel->setBuddy(m_currentList);
 
-    m_add = makeButton(u"&Add ->"_s, u"addButton"_s, this);
-    m_remove = makeButton(u"<- &Remove"_s, u"removeButton"_s, this);
-    m_moveUp = makeButton(u"Move &Up"_s, u"moveUpButton"_s, this);
-    m_moveDown = makeButton(u"Move &Down"_s, u"moveDownButton"_s, this);
-    auto *resetButton = makeButton(u"R&eset"_s, u"resetButton"_s, this);
+    m_add = makeButton(tr("&Add ->"), u"addButton"_s, this);
+    m_remove = makeButton(tr("<- &Remove"), u"removeButton"_s, this);
+    m_moveUp = makeButton(tr("Move &Up"), u"moveUpButton"_s, this);
+    m_moveDown = makeButton(tr("Move &Down"), u"moveDownButton"_s, this);
+    auto *resetButton = makeButton(tr("R&eset"), u"resetButton"_s, this);
     auto *close = new QDialogButtonBox(QDialogButtonBox::Close, Qt::Vertical, this);
 
     auto *middle = new QVBoxLayout;
@@ -108,7 +108,7 @@ void CustomizeToolbarDialog::fillLists(int currentRow)
         list->clear();
         for (const ToolBar::Button &button : entries) {
             if (button.style == ToolBar::Style::Separator)
-                list->addItem(u"Separator"_s);
+                list->addItem(tr("Separator"));
             else
                 list->addItem(new QListWidgetItem(m_toolbar.images().image(button.imageKey), button.toolTip));
         }

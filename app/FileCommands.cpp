@@ -13,18 +13,27 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString openFilter =
-    u"Text Files (*.txt)|*.txt|Batch Files (*.bat)|*.bat|Web Page (*.htm*)|*.htm*|All files (*.*)|*.*"_s;
-const QString saveFilter = u"Text Files|*.txt*|Web Page|*.htm*|All Files|*.*|"_s;
-const QString newDocumentCaption = u"Penwick - New Document"_s;
-const QString captionPrefix = u"Penwick - "_s;
+// The file types: each translated description followed by its pattern.
+QString openFilter()
+{
+    return frmMain::tr("Text Files (*.txt)") + u"|*.txt|"_s + frmMain::tr("Batch Files (*.bat)") + u"|*.bat|"_s
+           + frmMain::tr("Web Page (*.htm*)") + u"|*.htm*|"_s + frmMain::tr("All files (*.*)") + u"|*.*"_s;
+}
+QString saveFilter()
+{
+    return frmMain::tr("Text Files") + u"|*.txt*|"_s + frmMain::tr("Web Page") + u"|*.htm*|"_s
+           + frmMain::tr("All Files") + u"|*.*|"_s;
+}
+const char *const newDocumentCaption = QT_TRANSLATE_NOOP("frmMain", "Penwick - New Document");
+//: The main window's caption; %1 is the path of the document's file.
+const char *const documentCaption = QT_TRANSLATE_NOOP("frmMain", "Penwick - %1");
 
 } // namespace
 
 void frmMain::mnuFileNew_Click()
 {
     txtNotepad->setText(QString());
-    setWindowTitle(newDocumentCaption);
+    setWindowTitle(tr(newDocumentCaption));
     // A later Save asks for a name rather than overwriting the file opened last.
     CurrentFileName.clear();
     documentFormat = {};
@@ -33,7 +42,7 @@ void frmMain::mnuFileNew_Click()
 void frmMain::mnuFileClose_Click()
 {
     txtNotepad->setText(QString());
-    setWindowTitle(newDocumentCaption);
+    setWindowTitle(tr(newDocumentCaption));
     CurrentFileName.clear();
     documentFormat = {};
 }
@@ -42,14 +51,14 @@ void frmMain::mnuFileOpen_Click()
 {
     cd1.CancelError = true;
     try {
-        cd1.Filter = openFilter;
+        cd1.Filter = openFilter();
         cd1.FilterIndex = 1;
         cd1.ShowOpen();
         const platform::Document document = services.files.read(cd1.FileName);
         txtNotepad->setText(document.text);
         CurrentFileName = cd1.FileName;
         documentFormat = document.format;
-        setWindowTitle(captionPrefix + CurrentFileName);
+        setWindowTitle(tr(documentCaption).arg(CurrentFileName));
     } catch (const platform::Cancelled &) {
     } catch (const platform::Error &error) {
         // A file that cannot be read is told; the text and the caption stay.
@@ -76,12 +85,12 @@ void frmMain::mnuFileSaveAs_Click()
 {
     cd1.CancelError = true;
     try {
-        cd1.Filter = saveFilter;
+        cd1.Filter = saveFilter();
         cd1.ShowSave();
         writeDocument(cd1.FileName);
         // The file just written becomes the document's file, so Save goes on writing it.
         CurrentFileName = cd1.FileName;
-        setWindowTitle(captionPrefix + CurrentFileName);
+        setWindowTitle(tr(documentCaption).arg(CurrentFileName));
     } catch (const platform::Cancelled &) {
     } catch (const platform::Error &error) {
         services.messages.show(error.message());
@@ -92,8 +101,8 @@ void frmMain::writeDocument(const QString &path)
 {
     const platform::TextFormat written = services.files.write(path, txtNotepad->text(), documentFormat);
     if (written.encoding != documentFormat.encoding) {
-        services.messages.show(u"Some characters of the text cannot be written in %1, so the file %2 was "
-                               u"saved as UTF-8."_s.arg(platform::encodingName(documentFormat.encoding), path));
+        services.messages.show(tr("Some characters of the text cannot be written in %1, so the file %2 was "
+                                  "saved as UTF-8.").arg(platform::encodingName(documentFormat.encoding), path));
     }
     documentFormat = written;
 }

@@ -20,7 +20,7 @@ std::optional<QString> frmMain::SpellCheck(QString IncorrectText, QString *failu
 
     const auto object = [&]() -> platform::SpellingService & {
         if (!WordBasic)
-            throw platform::Error(u"The spelling service is not running."_s);
+            throw platform::Error(tr("The spelling service is not running."));
         return *WordBasic;
     };
     // A step the checked text depends on keeps its error, so that a check that
@@ -68,11 +68,11 @@ void frmMain::mnuEditSpell_Click()
     const std::optional<QString> corrected = SpellCheck(txtNotepad->text(), &failure);
     if (!corrected) {
         // A failed check never touches the text.
-        services.messages.show(u"The spelling could not be checked. %1\nThe text is unchanged."_s.arg(
-            failure.isEmpty() ? u"The spelling service gave no text back."_s : failure));
+        services.messages.show(tr("The spelling could not be checked. %1\nThe text is unchanged.").arg(
+            failure.isEmpty() ? tr("The spelling service gave no text back.") : failure));
         return;
     }
     txtNotepad->setText(*corrected);
     if (!failure.isEmpty())
-        services.messages.show(u"The spelling check stopped before the end of the text. %1"_s.arg(failure));
+        services.messages.show(tr("The spelling check stopped before the end of the text. %1").arg(failure));
 }

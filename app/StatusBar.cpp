@@ -23,9 +23,9 @@ StatusBar::StatusBar(QWidget *parent) : QStatusBar(parent), m_clock(new QTimer(t
         label->setMinimumWidth(twips.toPixels(1440));
         m_panels << label;
     }
-    m_panels[0]->setText(QStringLiteral("Penwick Version 2.00"));
-    m_panels[1]->setText(QStringLiteral("Insert"));
-    m_panels[1]->setToolTip(QStringLiteral("Shows wether insert is enabled or disabled"));
+    m_panels[0]->setText(tr("Penwick Version 2.00"));
+    m_panels[1]->setText(tr("Insert"));
+    m_panels[1]->setToolTip(tr("Shows wether insert is enabled or disabled"));
     m_panels[1]->setFixedWidth(twips.toPixels(1440));
     addWidget(m_panels[0], 1);
     for (int i = 1; i < 4; ++i)

@@ -144,7 +144,7 @@ void TextBox::setAlignment(int alignment)
     else if (alignment == 2)
         flags = Qt::AlignHCenter;
     else if (alignment != 0)
-        throw platform::Error(QStringLiteral("Invalid property value."));
+        throw platform::Error(tr("Invalid property value."));
     QTextDocument *document = m_editor->document();
     QTextOption option = document->defaultTextOption();
     option.setAlignment(flags);
@@ -188,7 +188,7 @@ void TextBox::setFontItalic(bool italic)
 void TextBox::setFontSize(float points)
 {
     if (!(points > 0) || points > 2160)
-        throw platform::Error(QStringLiteral("Invalid property value."));
+        throw platform::Error(tr("Invalid property value."));
     QFont font = m_editor->font();
     font.setPointSizeF(points);
     applyFont(font);
@@ -257,7 +257,7 @@ void TextBox::setTop(double twips)
 void TextBox::setWidth(double twips)
 {
     if (twips < 0)
-        throw platform::Error(QStringLiteral("Invalid property value."));
+        throw platform::Error(tr("Invalid property value."));
     m_width = twips;
     emit placeChanged();
 }
@@ -265,7 +265,7 @@ void TextBox::setWidth(double twips)
 void TextBox::setHeight(double twips)
 {
     if (twips < 0)
-        throw platform::Error(QStringLiteral("Invalid property value."));
+        throw platform::Error(tr("Invalid property value."));
     m_height = twips;
     emit placeChanged();
 }

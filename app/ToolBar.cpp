@@ -11,22 +11,23 @@
 QList<ToolBar::Button> ToolBar::defaultButtons()
 {
     using S = Style;
+    // The tool tips are translated here, as the buttons are made.
     return {
-        {QStringLiteral("New"), QStringLiteral("New"), QStringLiteral("New"), S::Normal, false},
-        {QStringLiteral("Open"), QStringLiteral("Open"), QStringLiteral("Open"), S::Normal, false},
-        {QStringLiteral("Save"), QStringLiteral("Save"), QStringLiteral("Save"), S::Normal, false},
+        {QStringLiteral("New"), tr("New"), QStringLiteral("New"), S::Normal, false},
+        {QStringLiteral("Open"), tr("Open"), QStringLiteral("Open"), S::Normal, false},
+        {QStringLiteral("Save"), tr("Save"), QStringLiteral("Save"), S::Normal, false},
         {{}, {}, {}, S::Separator, false},
-        {QStringLiteral("Print"), QStringLiteral("Print"), QStringLiteral("Print"), S::Normal, false},
+        {QStringLiteral("Print"), tr("Print"), QStringLiteral("Print"), S::Normal, false},
         {{}, {}, {}, S::Separator, false},
-        {QStringLiteral("Cut"), QStringLiteral("Cut"), QStringLiteral("Cut"), S::Normal, false},
-        {QStringLiteral("Copy"), QStringLiteral("Copy"), QStringLiteral("Copy"), S::Normal, false},
-        {QStringLiteral("Paste"), QStringLiteral("Paste"), QStringLiteral("Paste"), S::Normal, false},
+        {QStringLiteral("Cut"), tr("Cut"), QStringLiteral("Cut"), S::Normal, false},
+        {QStringLiteral("Copy"), tr("Copy"), QStringLiteral("Copy"), S::Normal, false},
+        {QStringLiteral("Paste"), tr("Paste"), QStringLiteral("Paste"), S::Normal, false},
         {{}, {}, {}, S::Separator, false},
-        {QStringLiteral("Spell"), QStringLiteral("Spell Check"), QStringLiteral("Spell"), S::Normal, false},
+        {QStringLiteral("Spell"), tr("Spell Check"), QStringLiteral("Spell"), S::Normal, false},
         {{}, {}, {}, S::Separator, false},
-        {QStringLiteral("Left"), QStringLiteral("Align Left"), QStringLiteral("Align Left"), S::Group, true},
-        {QStringLiteral("Center"), QStringLiteral("Center"), QStringLiteral("Center"), S::Group, false},
-        {QStringLiteral("Right"), QStringLiteral("Align Right"), QStringLiteral("Align Right"), S::Group, false},
+        {QStringLiteral("Left"), tr("Align Left"), QStringLiteral("Align Left"), S::Group, true},
+        {QStringLiteral("Center"), tr("Center"), QStringLiteral("Center"), S::Group, false},
+        {QStringLiteral("Right"), tr("Align Right"), QStringLiteral("Align Right"), S::Group, false},
     };
 }
 

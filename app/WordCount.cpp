@@ -36,6 +36,6 @@ qsizetype wordCount(QStringView text)
 void frmMain::mnuToolsCount_Click()
 {
     const qsizetype count = wordCount(txtNotepad->text());
-    services.messages.show(QStringLiteral("There are: ") + QString::number(count) + QStringLiteral(" Words"),
-                           QStringLiteral("Penwick Word Count"));
+    // tr() counts in an int, as the text area counts its characters, so the count fits.
+    services.messages.show(tr("There are: %n Words", nullptr, int(count)), tr("Penwick Word Count"));
 }

@@ -48,54 +48,55 @@ struct Menu
     QList<MenuEntry> items;
 };
 
+// The captions are marked for translation here and translated as the menus are made.
 QList<Menu> menuTree()
 {
     return {
-        {"mnuFile", "&File",
-         {{"mnuFileNew", "&New", QKeySequence(Qt::CTRL | Qt::Key_N)},
-          {"mnuFileOpen", "&Open...", QKeySequence(Qt::CTRL | Qt::Key_O)},
-          {"mnuFileClose", "&Close"},
+        {"mnuFile", QT_TRANSLATE_NOOP("frmMain", "&File"),
+         {{"mnuFileNew", QT_TRANSLATE_NOOP("frmMain", "&New"), QKeySequence(Qt::CTRL | Qt::Key_N)},
+          {"mnuFileOpen", QT_TRANSLATE_NOOP("frmMain", "&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O)},
+          {"mnuFileClose", QT_TRANSLATE_NOOP("frmMain", "&Close")},
           {"mnuFileBar0", "-"},
-          {"mnuFileSave", "&Save", QKeySequence(Qt::CTRL | Qt::Key_S)},
-          {"mnuFileSaveAs", "Save &As..."},
-          {"mnuFilePrint", "&Print...", QKeySequence(Qt::CTRL | Qt::Key_P)},
+          {"mnuFileSave", QT_TRANSLATE_NOOP("frmMain", "&Save"), QKeySequence(Qt::CTRL | Qt::Key_S)},
+          {"mnuFileSaveAs", QT_TRANSLATE_NOOP("frmMain", "Save &As...")},
+          {"mnuFilePrint", QT_TRANSLATE_NOOP("frmMain", "&Print..."), QKeySequence(Qt::CTRL | Qt::Key_P)},
           {"mnuFileMRU(1)", "", {}, true},
           {"mnuFileMRU(2)", "", {}, true},
           {"mnuFileMRU(3)", "", {}, true},
           {"mnuFileBar1", "-", {}, true},
-          {"mnuFileExit", "E&xit"}}},
-        {"mnuEdit", "&Edit",
-         {{"mnuEditUndo", "&Undo"},
-          {"mnuEditDelete", "&Delete"},
+          {"mnuFileExit", QT_TRANSLATE_NOOP("frmMain", "E&xit")}}},
+        {"mnuEdit", QT_TRANSLATE_NOOP("frmMain", "&Edit"),
+         {{"mnuEditUndo", QT_TRANSLATE_NOOP("frmMain", "&Undo")},
+          {"mnuEditDelete", QT_TRANSLATE_NOOP("frmMain", "&Delete")},
           {"mnuEditBar0", "-"},
-          {"mnuEditCut", "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X)},
-          {"mnuEditCopy", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
-          {"mnuEditPaste", "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
-          {"mnuEditSelect", "S&elect All", QKeySequence(Qt::CTRL | Qt::Key_A)},
+          {"mnuEditCut", QT_TRANSLATE_NOOP("frmMain", "Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X)},
+          {"mnuEditCopy", QT_TRANSLATE_NOOP("frmMain", "&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C)},
+          {"mnuEditPaste", QT_TRANSLATE_NOOP("frmMain", "&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V)},
+          {"mnuEditSelect", QT_TRANSLATE_NOOP("frmMain", "S&elect All"), QKeySequence(Qt::CTRL | Qt::Key_A)},
           {"dfgdfgdfg", "-"},
-          {"mnuEditRead", "&Read Only", {}, false, false, true},
-          {"mnuEditDate", "Insert Date and &Time"},
-          {"mnuEditSpell", "C&heck spelling"}}},
-        {"mnuView", "&View",
-         {{"mnuViewToolbar", "&Toolbar", {}, false, true, true},
-          {"mnuViewStatusBar", "Status &Bar", {}, false, true, true}}},
-        {"mnuFormat", "F&ormat",
-         {{"mnuFontColor", "Font &Color"},
-          {"mnuFormatColour", "&Background Color..."},
-          {"mnuFormatFont", "&Font..."},
+          {"mnuEditRead", QT_TRANSLATE_NOOP("frmMain", "&Read Only"), {}, false, false, true},
+          {"mnuEditDate", QT_TRANSLATE_NOOP("frmMain", "Insert Date and &Time")},
+          {"mnuEditSpell", QT_TRANSLATE_NOOP("frmMain", "C&heck spelling")}}},
+        {"mnuView", QT_TRANSLATE_NOOP("frmMain", "&View"),
+         {{"mnuViewToolbar", QT_TRANSLATE_NOOP("frmMain", "&Toolbar"), {}, false, true, true},
+          {"mnuViewStatusBar", QT_TRANSLATE_NOOP("frmMain", "Status &Bar"), {}, false, true, true}}},
+        {"mnuFormat", QT_TRANSLATE_NOOP("frmMain", "F&ormat"),
+         {{"mnuFontColor", QT_TRANSLATE_NOOP("frmMain", "Font &Color")},
+          {"mnuFormatColour", QT_TRANSLATE_NOOP("frmMain", "&Background Color...")},
+          {"mnuFormatFont", QT_TRANSLATE_NOOP("frmMain", "&Font...")},
           {"hgfhfg", "-"},
-          {"mnuFormatLeft", "&Left Justified", {}, false, true, true},
-          {"mnuFormatCentered", "C&entered ", {}, false, false, true},
-          {"mnuFormatRight", "&Right", {}, false, false, true}}},
-        {"mnuTools", "&Tools",
-         {{"mnuToolsmnuToolsCalculator", "&Calculator"},
-          {"mnuToolsCount", "&Word Count"},
-          {"mnuToolsToolbar", "Customize &Toolbar"}}},
-        {"mnuHelp", "&Help",
-         {{"mnuHelpContents", "&Help"},
+          {"mnuFormatLeft", QT_TRANSLATE_NOOP("frmMain", "&Left Justified"), {}, false, true, true},
+          {"mnuFormatCentered", QT_TRANSLATE_NOOP("frmMain", "C&entered "), {}, false, false, true},
+          {"mnuFormatRight", QT_TRANSLATE_NOOP("frmMain", "&Right"), {}, false, false, true}}},
+        {"mnuTools", QT_TRANSLATE_NOOP("frmMain", "&Tools"),
+         {{"mnuToolsmnuToolsCalculator", QT_TRANSLATE_NOOP("frmMain", "&Calculator")},
+          {"mnuToolsCount", QT_TRANSLATE_NOOP("frmMain", "&Word Count")},
+          {"mnuToolsToolbar", QT_TRANSLATE_NOOP("frmMain", "Customize &Toolbar")}}},
+        {"mnuHelp", QT_TRANSLATE_NOOP("frmMain", "&Help"),
+         {{"mnuHelpContents", QT_TRANSLATE_NOOP("frmMain", "&Help")},
           {"mnuHelpBar0", "-"},
-          {"mnuHelpAbout", "&About "},
-          {"mnuHelpmnuHelpSite", "Penwick Website"}}},
+          {"mnuHelpAbout", QT_TRANSLATE_NOOP("frmMain", "&About ")},
+          {"mnuHelpmnuHelpSite", QT_TRANSLATE_NOOP("frmMain", "Penwick Website")}}},
     };
 }
 
@@ -123,7 +124,7 @@ frmMain::frmMain(Services &services, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setAccessibleName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Penwick - New Document"));
+    setWindowTitle(tr("Penwick - New Document"));
     QIcon icon(QStringLiteral(":/icons/penwick.svg"));
     icon.addFile(QStringLiteral(":/icons/penwick-32.png"), QSize(32, 32));
     setWindowIcon(icon);
@@ -169,9 +170,9 @@ void frmMain::createControls()
         imlToolbarIcons->add(QString::fromLatin1(key),
                              QIcon(QStringLiteral(":/toolbar/%1.svg").arg(QLatin1String(file))));
 
-    Command1 = new QPushButton(QStringLiteral("colour"), client);
+    Command1 = new QPushButton(tr("colour"), client);
     Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setAccessibleName(QStringLiteral("colour"));
+    Command1->setAccessibleName(tr("colour"));
     Command1->setGeometry(twips.toPixels(240, 2400, 1815, 855));
     Command1->setVisible(false);
 
@@ -187,11 +188,11 @@ void frmMain::createControls()
 void frmMain::createMenus()
 {
     for (const Menu &menuSpec : menuTree()) {
-        QMenu *menu = menuBar()->addMenu(QString::fromUtf8(menuSpec.caption));
+        QMenu *menu = menuBar()->addMenu(tr(menuSpec.caption));
         menu->setObjectName(QString::fromLatin1(menuSpec.name));
         menu->menuAction()->setObjectName(QString::fromLatin1(menuSpec.name));
         for (const MenuEntry &entry : menuSpec.items) {
-            const QString caption = QString::fromUtf8(entry.caption);
+            const QString caption = tr(entry.caption);
             QAction *item = caption == QLatin1String("-") ? menu->addSeparator() : menu->addAction(caption);
             item->setParent(this);
             item->setObjectName(QString::fromLatin1(entry.name));

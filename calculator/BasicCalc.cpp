@@ -34,6 +34,14 @@ constexpr std::array<ButtonPlace, BasicCalc::buttonCount> buttonPlaces{{
 }};
 constexpr int buttonHeight = 375;
 
+// The engine's messages, listed for translation: showMessage translates them.
+constexpr const char *engineMessages[] = {
+    QT_TRANSLATE_NOOP("BasicCalc", "Cant divide by zero."),
+    QT_TRANSLATE_NOOP("BasicCalc", "The result is too large."),
+};
+static_assert(calculator::CalculatorEngine::divideByZeroMessage == std::string_view(engineMessages[0]));
+static_assert(calculator::CalculatorEngine::tooLargeMessage == std::string_view(engineMessages[1]));
+
 } // namespace
 
 BasicCalc::BasicCalc(platform::MessageBox &messages)
@@ -177,7 +185,7 @@ void BasicCalc::setDisplayText(const std::string &text)
 
 void BasicCalc::showMessage(const std::string &text)
 {
-    messages.show(QString::fromStdString(text), u"Penwick"_s);
+    messages.show(tr(text.c_str()), u"Penwick"_s);
 }
 
 void BasicCalc::focusEquals()

@@ -10,7 +10,7 @@ Form1::Form1(platform::Shell &shell) : QWidget(nullptr), shell(shell)
 {
     setObjectName(QStringLiteral("Form1"));
     setAccessibleName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Penwick Help"));
+    setWindowTitle(tr("Penwick Help"));
     // A tool window: narrow title bar, a close button only, not in the taskbar.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     // Qt leaves tool windows out of the quit-on-last-window rule; this one counts, so
@@ -32,7 +32,7 @@ Form1::Form1(platform::Shell &shell) : QWidget(nullptr), shell(shell)
     lblemail->setFont(font);
     connect(Link::make(lblemail), &Link::Click, this, &Form1::lblemail_Click);
 
-    Label1 = new QLabel(QStringLiteral("Sorry, but the only way to get help is to e-mail me!"), this);
+    Label1 = new QLabel(tr("Sorry, but the only way to get help is to e-mail me!"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAccessibleName(QStringLiteral("Label1"));
     Label1->setGeometry(twips.toPixels(120, 120, 4455, 615));

@@ -61,7 +61,7 @@ frmAbout::frmAbout(const AboutServices &services, QWidget *owner)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setAccessibleName(QStringLiteral("frmAbout"));
-    setWindowTitle(QStringLiteral("About Penwick"));
+    setWindowTitle(tr("About Penwick"));
     // A fixed dialog frame: a title bar with a close button, no minimise or maximise.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     QIcon icon(QStringLiteral(":/icons/penwick.svg"));
@@ -106,20 +106,20 @@ frmAbout::frmAbout(const AboutServices &services, QWidget *owner)
     picIcon->move(twips.toPixels(240), twips.toPixels(240));
     picIcon->adjustSize();
 
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK = new QPushButton(tr("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setAccessibleName(QStringLiteral("OK"));
+    cmdOK->setAccessibleName(tr("OK"));
     cmdOK->setGeometry(twips.toPixels(4245, 2625, 1467, 345));
     cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
 
-    cmdSysInfo = new QPushButton(QStringLiteral("&System Info..."), this);
+    cmdSysInfo = new QPushButton(tr("&System Info..."), this);
     cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
-    cmdSysInfo->setAccessibleName(QStringLiteral("System Info..."));
+    cmdSysInfo->setAccessibleName(tr("System Info..."));
     cmdSysInfo->setGeometry(twips.toPixels(4260, 3075, 1452, 345));
     connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);
 
-    lblurl = label(this, "lblurl", QStringLiteral("Click here to go to the penwick website"),
+    lblurl = label(this, "lblurl", tr("Click here to go to the penwick website"),
                    twips.toPixels(360, 3000, 2775, 255));
     lblurl->setWordWrap(false);
     lblurl->setFont(sansSerif(8.25));
@@ -127,10 +127,10 @@ frmAbout::frmAbout(const AboutServices &services, QWidget *owner)
     connect(Link::make(lblurl), &Link::Click, this, &frmAbout::lblurl_Click);
 
     lblDescription = label(this, "lblDescription",
-                           QStringLiteral("Penwick is a small, fast editor for plain-text files, with a "
-                                          "calculator, a word count and a spell check. It is free: you "
-                                          "may give it to anyone free of charge. Made by the Penwick "
-                                          "developers."),
+                           tr("Penwick is a small, fast editor for plain-text files, with a "
+                              "calculator, a word count and a spell check. It is free: you "
+                              "may give it to anyone free of charge. Made by the Penwick "
+                              "developers."),
                            twips.toPixels(1080, 1080, 4095, 1170));
     setTextColor(lblDescription, Qt::black);
 
@@ -145,7 +145,7 @@ frmAbout::frmAbout(const AboutServices &services, QWidget *owner)
                         QColor(0xFF, 0xFF, 0xFF));
     Line1[0]->setObjectName(QStringLiteral("Line1(0)"));
 
-    lblVersion = label(this, "lblVersion", QStringLiteral("Version 2.00"), twips.toPixels(1050, 780, 4092, 225));
+    lblVersion = label(this, "lblVersion", tr("Version 2.00"), twips.toPixels(1050, 780, 4092, 225));
 
     // OK first, so it has the focus when the window opens.
     setTabOrder(cmdOK, cmdSysInfo);
@@ -224,7 +224,7 @@ void frmAbout::StartSysInfo()
         }
     } catch (const std::exception &) {
     }
-    services.messages.show(QStringLiteral("System Information Is Unavailable At This Time"));
+    services.messages.show(tr("System Information Is Unavailable At This Time"));
 }
 
 bool frmAbout::GetKeyValue(qint32 KeyRoot, const QString &KeyName, const QString &SubKeyRef, QString &KeyVal)
@@ -249,7 +249,7 @@ bool frmAbout::GetKeyValue(qint32 KeyRoot, const QString &KeyName, const QString
     }
     const qsizetype end = buffer.indexOf('\0');
     if (end < 0)
-        throw platform::Error(QStringLiteral("The registry value \"%1\" has no end.").arg(SubKeyRef));
+        throw platform::Error(tr("The registry value \"%1\" has no end.").arg(SubKeyRef));
 
     switch (type) {
     case Registry::REG_SZ:

@@ -2,6 +2,7 @@
 
 #include "Error.h"
 
+#include <QCoreApplication>
 #include <QSet>
 
 #include <enchant.h>
@@ -77,7 +78,8 @@ public:
         const QByteArray bytes = word.toUtf8();
         enchant_dict_add(m_dict, bytes.constData(), bytes.size());
         if (const char *error = enchant_dict_get_error(m_dict))
-            throw Error(QStringLiteral("The word could not be added to the personal word list: %1")
+            throw Error(QCoreApplication::translate("platform::EnchantChecker",
+                                                    "The word could not be added to the personal word list: %1")
                             .arg(QString::fromUtf8(error)));
     }
 
@@ -91,7 +93,9 @@ public:
         EnchantDict *dict = enchant_broker_request_dict(m_broker, tag.toUtf8().constData());
         if (!dict) {
             const char *error = enchant_broker_get_error(m_broker);
-            throw Error(QStringLiteral("The spelling dictionary \"%1\" could not be opened%2")
+            //: %2 is a colon and the spelling library's reason, or a full stop.
+            throw Error(QCoreApplication::translate("platform::EnchantChecker",
+                                                    "The spelling dictionary \"%1\" could not be opened%2")
                             .arg(tag, error ? QStringLiteral(": ") + QString::fromUtf8(error)
                                             : QStringLiteral(".")));
         }
@@ -125,7 +129,8 @@ std::unique_ptr<SpellChecker> openEnchantChecker(const QLocale &locale)
 {
     EnchantBroker *broker = enchant_broker_init();
     if (!broker)
-        throw Error(QStringLiteral("The spelling service could not be started."));
+        throw Error(
+            QCoreApplication::translate("platform::EnchantChecker", "The spelling service could not be started."));
     // Results must not change with whichever other provider happens to be installed.
     enchant_broker_set_ordering(broker, "*", "hunspell");
 
@@ -135,8 +140,9 @@ std::unique_ptr<SpellChecker> openEnchantChecker(const QLocale &locale)
     const QString tag = preferredDictionary(installed, locale);
     if (tag.isEmpty()) {
         enchant_broker_free(broker);
-        throw Error(QStringLiteral("No spelling dictionary is installed. Install one for your language "
-                                   "(for English, the package hunspell-en-us) to check spelling."));
+        throw Error(QCoreApplication::translate("platform::EnchantChecker",
+                                                "No spelling dictionary is installed. Install one for your language "
+                                                "(for English, the package hunspell-en-us) to check spelling."));
     }
     auto checker = std::make_unique<EnchantChecker>(broker, installed);
     checker->setDictionary(tag);

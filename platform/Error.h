@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <exception>
@@ -26,7 +27,7 @@ private:
 class Cancelled : public Error
 {
 public:
-    Cancelled() : Error(QStringLiteral("Cancel was selected.")) {}
+    Cancelled() : Error(QCoreApplication::translate("platform::Cancelled", "Cancel was selected.")) {}
 };
 
 // One step of a resume-next guard: any error of the step is skipped.

@@ -3,6 +3,7 @@
 #include "Error.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QHash>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -15,7 +16,9 @@ namespace {
 
 Error invalidNotation(const QString &keys)
 {
-    return Error(QStringLiteral("The keys \"%1\" cannot be typed: the keystroke text is not valid.").arg(keys));
+    return Error(QCoreApplication::translate("platform::KeyInjector",
+                                             "The keys \"%1\" cannot be typed: the keystroke text is not valid.")
+                     .arg(keys));
 }
 
 // The key presses of the named keys, by their upper-case names.

@@ -2,6 +2,7 @@
 
 #include "Error.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 
 namespace platform {
@@ -10,12 +11,13 @@ void QtLauncher::start(const QString &commandLine)
 {
     QStringList arguments = QProcess::splitCommand(commandLine);
     if (arguments.isEmpty())
-        throw Error(QStringLiteral("No program was given to start."));
+        throw Error(QCoreApplication::translate("platform::Launcher", "No program was given to start."));
     const QString program = arguments.takeFirst();
     // No shell: the line's words reach the program as they stand, so nothing in them
     // can run a second command.
     if (!QProcess::startDetached(program, arguments))
-        throw Error(QStringLiteral("The program \"%1\" could not be started.").arg(program));
+        throw Error(QCoreApplication::translate("platform::Launcher", "The program \"%1\" could not be started.")
+                        .arg(program));
 }
 
 } // namespace platform

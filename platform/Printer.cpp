@@ -2,6 +2,7 @@
 
 #include "Error.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPrinter>
@@ -14,7 +15,8 @@ namespace platform {
 
 namespace {
 
-const QString noPrinter = QStringLiteral("No printer is available. Set up a printer, then print again.");
+const char *const noPrinter =
+    QT_TRANSLATE_NOOP("platform::Printer", "No printer is available. Set up a printer, then print again.");
 
 // Lays the text out line by line, wrapping a line at the page width (at a word
 // boundary where there is one) and starting a new page when one is full.
@@ -63,7 +65,7 @@ void QtPrinter::print(const QString &text)
     if (m_pdfOutput.isEmpty()) {
         const QPrinterInfo destination = QPrinterInfo::defaultPrinter();
         if (destination.isNull())
-            throw Error(noPrinter);
+            throw Error(QCoreApplication::translate("platform::Printer", noPrinter));
         printer = std::make_unique<QPrinter>(destination, QPrinter::HighResolution);
     } else {
         printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -74,14 +76,15 @@ void QtPrinter::print(const QString &text)
 
     QPainter painter;
     if (!painter.begin(printer.get()))
-        throw Error(noPrinter);
+        throw Error(QCoreApplication::translate("platform::Printer", noPrinter));
     // The printer's own font for plain text, whatever the text area shows.
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(10);
     painter.setFont(font);
     layOut(painter, *printer, text);
     if (!painter.end() || printer->printerState() == QPrinter::Error)
-        throw Error(QStringLiteral("The text could not be printed: the printer reported an error."));
+        throw Error(QCoreApplication::translate("platform::Printer",
+                                                "The text could not be printed: the printer reported an error."));
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "Error.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 
 namespace platform {
@@ -44,7 +45,8 @@ void QtSettingsStore::write(const QString &application, const QString &section, 
     settings.endGroup();
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        throw Error(QStringLiteral("The settings could not be written to %1.").arg(settings.fileName()));
+        throw Error(QCoreApplication::translate("platform::SettingsStore", "The settings could not be written to %1.")
+                        .arg(settings.fileName()));
 }
 
 } // namespace platform

@@ -51,11 +51,11 @@ QString dictionaryName(const QString &tag)
 SpellingDialog::SpellingDialog(SpellingRun &run, QWidget *parent) : QDialog(parent), m_run(run)
 {
     setObjectName(QStringLiteral("SpellingDialog"));
-    setWindowTitle(QStringLiteral("Spelling"));
+    setWindowTitle(tr("Spelling"));
 
     m_dictionary = new QComboBox(this);
     m_dictionary->setObjectName(QStringLiteral("dictionary"));
-    auto *dictionaryLabel = new QLabel(QStringLiteral("&Dictionary:"), this);
+    auto *dictionaryLabel = new QLabel(tr("&Dictionary:"), this);
     dictionaryLabel->setBuddy(m_dictionary);
     for (const QString &tag : run.checker().dictionaries())
         m_dictionary->addItem(dictionaryName(tag), tag);
@@ -69,30 +69,30 @@ SpellingDialog::SpellingDialog(SpellingRun &run, QWidget *parent) : QDialog(pare
     // Room for a few lines of the sentence and of the suggestions; more scrolls.
     const int line = fontMetrics().lineSpacing();
     m_sentence->setFixedHeight(4 * line + 2 * m_sentence->frameWidth() + 8);
-    auto *sentenceLabel = new QLabel(QStringLiteral("Not in dictionary:"), this);
+    auto *sentenceLabel = new QLabel(tr("Not in dictionary:"), this);
     sentenceLabel->setBuddy(m_sentence);
 
     m_changeTo = new QLineEdit(this);
     m_changeTo->setObjectName(QStringLiteral("changeTo"));
-    auto *changeToLabel = new QLabel(QStringLiteral("Change &to:"), this);
+    auto *changeToLabel = new QLabel(tr("Change &to:"), this);
     changeToLabel->setBuddy(m_changeTo);
 
     m_suggestions = new QListWidget(this);
     m_suggestions->setObjectName(QStringLiteral("suggestions"));
     m_suggestions->setFixedHeight(6 * line + 2 * m_suggestions->frameWidth());
-    auto *suggestionsLabel = new QLabel(QStringLiteral("&Suggestions:"), this);
+    auto *suggestionsLabel = new QLabel(tr("&Suggestions:"), this);
     suggestionsLabel->setBuddy(m_suggestions);
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("status"));
     m_status->setWordWrap(true);
 
-    m_ignoreOnce = makeButton(QStringLiteral("&Ignore Once"), "ignoreOnce", this);
-    m_ignoreAll = makeButton(QStringLiteral("I&gnore All"), "ignoreAll", this);
-    m_add = makeButton(QStringLiteral("&Add to Dictionary"), "addToDictionary", this);
-    m_change = makeButton(QStringLiteral("&Change"), "change", this);
-    m_changeAll = makeButton(QStringLiteral("Change A&ll"), "changeAll", this);
-    m_close = makeButton(QStringLiteral("Cl&ose"), "close", this);
+    m_ignoreOnce = makeButton(tr("&Ignore Once"), "ignoreOnce", this);
+    m_ignoreAll = makeButton(tr("I&gnore All"), "ignoreAll", this);
+    m_add = makeButton(tr("&Add to Dictionary"), "addToDictionary", this);
+    m_change = makeButton(tr("&Change"), "change", this);
+    m_changeAll = makeButton(tr("Change A&ll"), "changeAll", this);
+    m_close = makeButton(tr("Cl&ose"), "close", this);
     m_change->setDefault(true);
 
     auto *grid = new QGridLayout(this);
@@ -159,7 +159,7 @@ void SpellingDialog::continueChecking()
         m_sentence->clear();
         m_suggestions->clear();
         m_changeTo->clear();
-        m_status->setText(QStringLiteral("Checking... %1%")
+        m_status->setText(tr("Checking... %1%")
                               .arg(m_run.text().isEmpty() ? 100 : m_run.position() * 100 / m_run.text().size()));
         updateButtons();
         QTimer::singleShot(0, this, &SpellingDialog::continueChecking);
@@ -194,7 +194,7 @@ void SpellingDialog::present()
     m_changeTo->setText(suggestions.isEmpty() ? misspelt : suggestions.constFirst());
     m_changeTo->selectAll();
     m_changeTo->setFocus();
-    m_status->setText(suggestions.isEmpty() ? QStringLiteral("No suggestions.") : QString());
+    m_status->setText(suggestions.isEmpty() ? tr("No suggestions.") : QString());
     updateButtons();
 }
 

@@ -5,6 +5,8 @@
 #include "SpellingDialog.h"
 #include "SpellingRun.h"
 
+#include <QCoreApplication>
+
 namespace platform {
 
 CheckerSpellingService::CheckerSpellingService(std::unique_ptr<SpellChecker> checker,
@@ -18,7 +20,8 @@ CheckerSpellingService::~CheckerSpellingService() = default;
 CheckerSpellingService::Document &CheckerSpellingService::current()
 {
     if (!m_document)
-        throw Error(QStringLiteral("The spelling service has no document open."));
+        throw Error(
+            QCoreApplication::translate("platform::SpellingService", "The spelling service has no document open."));
     return *m_document;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Error.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +26,12 @@ constexpr std::array<char16_t, 32> cp1252High = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+// The context of this file's messages for translation.
+struct Messages
+{
+    Q_DECLARE_TR_FUNCTIONS(platform::TextFile)
 };
 
 constexpr auto utf8Flags = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
@@ -226,9 +233,11 @@ bool encodeWindows1252(QStringView text, const TextFormat &format, QByteArray &b
         reason[0] = reason[0].toUpper();
     if (!reason.endsWith(u'.'))
         reason += u'.';
-    QString message = QStringLiteral("Cannot %1 the file %2.\n%3").arg(QLatin1String(what), path, reason);
+    QString message = (qstrcmp(what, "open") == 0 ? Messages::tr("Cannot open the file %1.\n%2")
+                                                  : Messages::tr("Cannot save the file %1.\n%2"))
+                          .arg(path, reason);
     if (after)
-        message += u'\n' + QLatin1String(after);
+        message += u'\n' + Messages::tr(after);
     throw Error(message);
 }
 
@@ -284,7 +293,7 @@ QString encodingName(Encoding encoding)
     case Encoding::Utf8:
         return QStringLiteral("UTF-8");
     case Encoding::Utf8WithMark:
-        return QStringLiteral("UTF-8 with byte-order mark");
+        return Messages::tr("UTF-8 with byte-order mark");
     case Encoding::Utf16LE:
         return QStringLiteral("UTF-16 LE");
     case Encoding::Utf16BE:
@@ -299,19 +308,19 @@ Document QtTextFile::read(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        fail("open", path, QStringLiteral("The file does not exist."));
+        fail("open", path, Messages::tr("The file does not exist."));
     if (info.isDir())
-        fail("open", path, QStringLiteral("It is a folder, not a file."));
+        fail("open", path, Messages::tr("It is a folder, not a file."));
     // Devices and pipes have no end to read up to.
     if (!info.isFile())
-        fail("open", path, QStringLiteral("It is not a plain file."));
+        fail("open", path, Messages::tr("It is not a plain file."));
     if (info.size() > largestFile)
-        fail("open", path, QStringLiteral("It is larger than 2 GB, more than the editor can hold."));
+        fail("open", path, Messages::tr("It is larger than 2 GB, more than the editor can hold."));
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (file.error() == QFileDevice::PermissionsError)
-            fail("open", path, QStringLiteral("You do not have permission to read it."));
+            fail("open", path, Messages::tr("You do not have permission to read it."));
         fail("open", path, file.errorString());
     }
     try {
@@ -320,19 +329,20 @@ Document QtTextFile::read(const QString &path)
             fail("open", path, file.errorString());
         return decode(bytes);
     } catch (const std::bad_alloc &) {
-        fail("open", path, QStringLiteral("There is not enough memory to read it."));
+        fail("open", path, Messages::tr("There is not enough memory to read it."));
     }
 }
 
 TextFormat QtTextFile::write(const QString &path, const QString &text, const TextFormat &format)
 {
     const QFileInfo info(path);
-    const char *unchanged = info.exists() ? "The file was left as it was." : nullptr;
+    const char *unchanged =
+        info.exists() ? QT_TRANSLATE_NOOP("platform::TextFile", "The file was left as it was.") : nullptr;
     if (info.isDir())
-        fail("save", path, QStringLiteral("It is a folder."));
+        fail("save", path, Messages::tr("It is a folder."));
     const QFileInfo folder(info.absolutePath());
     if (!folder.isDir())
-        fail("save", path, QStringLiteral("The folder %1 does not exist.").arg(folder.filePath()));
+        fail("save", path, Messages::tr("The folder %1 does not exist.").arg(folder.filePath()));
 
     TextFormat written = format;
     QByteArray bytes;
@@ -342,7 +352,7 @@ TextFormat QtTextFile::write(const QString &path, const QString &text, const Tex
             encode(text, written, bytes);
         }
     } catch (const std::bad_alloc &) {
-        fail("save", path, QStringLiteral("There is not enough memory to save it."), unchanged);
+        fail("save", path, Messages::tr("There is not enough memory to save it."), unchanged);
     }
 
     QSaveFile file(path);
@@ -350,13 +360,13 @@ TextFormat QtTextFile::write(const QString &path, const QString &text, const Tex
     // QSaveFile on Qt 6.4 can commit a cut-off file and report success.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if ((info.exists() && !info.isWritable()) || !folder.isWritable())
-            fail("save", path, QStringLiteral("You do not have permission to write it."), unchanged);
+            fail("save", path, Messages::tr("You do not have permission to write it."), unchanged);
         fail("save", path, file.errorString(), unchanged);
     }
     if (file.write(bytes) != bytes.size()) {
         fail("save", path,
              file.error() != QFileDevice::NoError ? file.errorString()
-                                                  : QStringLiteral("Not all of the text could be written; the disk may be full."),
+                                                  : Messages::tr("Not all of the text could be written; the disk may be full."),
              unchanged);
     }
     if (!file.commit())
