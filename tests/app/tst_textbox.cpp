@@ -25,6 +25,7 @@ void tst_TextBox::textComesBackAsItWasSet_data()
     QTest::newRow("empty") << QString() << QString();
     QTest::newRow("two lines") << u"ab\r\ncd"_s << u"ab\r\ncd"_s;
     QTest::newRow("blank line at the end") << u"ab\r\n"_s << u"ab\r\n"_s;
+    QTest::newRow("breaks first and in a row") << u"\r\n\r\nab\r\n\r\n"_s << u"\r\n\r\nab\r\n\r\n"_s;
     QTest::newRow("no-break space and line separator stay")
         << u"a\u00A0b\u2028c"_s << u"a\u00A0b\u2028c"_s;
     QTest::newRow("tab and NUL stay") << u"a\tb"_s + QChar(0) + u"c"_s << u"a\tb"_s + QChar(0) + u"c"_s;
