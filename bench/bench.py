@@ -253,6 +253,7 @@ class Job:
         self.subject = subject  # "penwick", "limit:...", a peer's name
         self.run = run
         self.results = []
+        self.wall = []          # seconds each run took, set-up included
         self.error = None
 
 
@@ -329,8 +330,10 @@ def main():
             for job in jobs:
                 if job.error:
                     continue
+                job_began = time.monotonic()
                 try:
                     job.results.append(job.run(scratch))
+                    job.wall.append(time.monotonic() - job_began)
                 except (Failed, subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
                     job.error = str(error)
                     log(f"  {job.key[0]} {job.key[1]} {job.subject}: {job.error}")
@@ -346,7 +349,7 @@ def main():
     raw = os.path.join(data if args.data else tempfile.gettempdir(), "penwick-bench-runs.json")
     with open(raw, "w") as out:
         json.dump([{"figure": j.key[0], "data": j.key[1], "subject": j.subject,
-                    "runs": j.results, "error": j.error} for j in jobs], out, indent=1)
+                    "runs": j.results, "wall_seconds": j.wall, "error": j.error} for j in jobs], out, indent=1)
     log(f"every run's figures: {raw}")
     shutil.rmtree(scratch, ignore_errors=True)
 
