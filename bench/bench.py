@@ -50,6 +50,14 @@ class Failed(Exception):
     pass
 
 
+class TooSlow(Exception):
+    """A run that passed its time limit: the figure is only known to be above it."""
+
+    def __init__(self, seconds):
+        super().__init__(f"not done after {seconds:g} s")
+        self.seconds = seconds
+
+
 # ----------------------------------------------------------------------------
 # The machine's limits
 
@@ -157,7 +165,9 @@ class XSession:
     """A private X server; tells when a top-level window of a program is mapped."""
 
     QUIET = 0.5   # seconds without CPU use that count as idle
-    TIMEOUT = 120
+    # A program still busy after this long is stopped and not run again on that
+    # file: it is far behind the best, and waiting for it would take the run's time.
+    TIMEOUT = 30
 
     def __init__(self, scratch):
         from Xlib import X, display as xdisplay
@@ -217,7 +227,7 @@ class XSession:
                 if process.poll() is not None:
                     raise Failed(f"exited with {process.returncode}")
                 if now - start > self.TIMEOUT:
-                    raise Failed(f"not idle after {self.TIMEOUT} s")
+                    raise TooSlow(self.TIMEOUT)
                 if shown is None and self._mapped():
                     shown = now
                 if shown is not None:
@@ -255,6 +265,7 @@ class Job:
         self.results = []
         self.wall = []          # seconds each run took, set-up included
         self.error = None
+        self.too_slow = None    # the time limit a run passed
 
 
 def median_cell(values, digits):
@@ -328,12 +339,15 @@ def main():
         for round_number in range(1, args.runs + 1):
             log(f"round {round_number} of {args.runs} ({time.monotonic() - began:.0f} s so far)")
             for job in jobs:
-                if job.error:
+                if job.error or job.too_slow:
                     continue
                 job_began = time.monotonic()
                 try:
                     job.results.append(job.run(scratch))
                     job.wall.append(time.monotonic() - job_began)
+                except TooSlow as slow:
+                    job.too_slow = slow.seconds
+                    log(f"  {job.key[0]} {job.key[1]} {job.subject}: {slow}, not run again")
                 except (Failed, subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
                     job.error = str(error)
                     log(f"  {job.key[0]} {job.key[1]} {job.subject}: {job.error}")
@@ -349,7 +363,8 @@ def main():
     raw = os.path.join(data if args.data else tempfile.gettempdir(), "penwick-bench-runs.json")
     with open(raw, "w") as out:
         json.dump([{"figure": j.key[0], "data": j.key[1], "subject": j.subject,
-                    "runs": j.results, "wall_seconds": j.wall, "error": j.error} for j in jobs], out, indent=1)
+                    "runs": j.results, "wall_seconds": j.wall, "error": j.error,
+                    "too_slow": j.too_slow} for j in jobs], out, indent=1)
     log(f"every run's figures: {raw}")
     shutil.rmtree(scratch, ignore_errors=True)
 
@@ -416,7 +431,12 @@ def render(jobs, peers, runs, elapsed):
                 job = subjects.get(subject)
                 if job and job.error and not job.results:
                     return f"failed: {job.error}"
-                return median_cell(values(subject), digits)
+                if job and job.too_slow and not job.results:
+                    return f"> {job.too_slow:g} (stopped)"
+                text = median_cell(values(subject), digits)
+                if job and job.too_slow:
+                    text += f", and one run > {job.too_slow:g}"
+                return text
 
             mine = values("penwick")
             if "penwick" not in subjects:
