@@ -17,6 +17,7 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 
 private:
+    void followDesktopColorScheme();
     void report(const QString &message) noexcept;
 
     platform::MessageBox *m_messages = nullptr;

@@ -4,6 +4,15 @@ namespace platform {
 class DialogBackend;
 class MessageBox;
 class SettingsStore;
+// File commands
+class TextFile;
+class Printer;
+class Process;
+// Help and About
+class FileSearch;
+class Launcher;
+class Registry;
+class Shell;
 } // namespace platform
 
 // The outside world as frmMain reaches it: main.cpp hands the real services,
@@ -13,4 +22,13 @@ struct Services
     platform::MessageBox &messages;
     platform::SettingsStore &settings;
     platform::DialogBackend &dialogs;
+    // File commands
+    platform::TextFile &files;
+    platform::Printer &printer;
+    platform::Process &process;
+    // Help and About
+    platform::Shell &shell;
+    platform::Registry &registry;
+    platform::FileSearch &fileSearch;
+    platform::Launcher &launcher;
 };

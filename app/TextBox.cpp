@@ -12,6 +12,12 @@
 
 #include <algorithm>
 
+namespace {
+
+const QString lineBreak = QStringLiteral("\r\n");
+
+} // namespace
+
 TextBox::TextBox(QWidget *parent)
     : QWidget(parent),
       m_editor(new QPlainTextEdit(this)),
@@ -36,26 +42,22 @@ TextBox::TextBox(QWidget *parent)
 QString TextBox::text() const
 {
     // The raw text keeps every character as typed; only the engine's paragraph
-    // separators become the CR LF line breaks of the document. The text is built in
-    // one pass at its final size: replacing in place moves the rest of the text
-    // again for every batch of breaks, which is quadratic in a large document.
+    // separators become the CR LF line breaks of the document.
     const QString raw = m_editor->document()->toRawText();
     const qsizetype breaks = raw.count(QChar::ParagraphSeparator);
     if (breaks == 0)
         return raw;
-    QString text(raw.size() + breaks, Qt::Uninitialized);
-    QChar *out = text.data();
-    const QChar *from = raw.constData();
-    const QChar *const end = from + raw.size();
-    while (from != end) {
-        const QChar *lineEnd = std::find(from, end, QChar::ParagraphSeparator);
-        out = std::copy(from, lineEnd, out);
-        if (lineEnd == end)
-            break;
-        *out++ = u'\r';
-        *out++ = u'\n';
-        from = lineEnd + 1;
+    // Built in one pass: replacing each separator in place grows the string once per
+    // line, which takes seconds on a text of millions of lines.
+    QString text;
+    text.reserve(raw.size() + breaks);
+    qsizetype from = 0;
+    for (qsizetype at = raw.indexOf(QChar::ParagraphSeparator); at >= 0;
+         from = at + 1, at = raw.indexOf(QChar::ParagraphSeparator, from)) {
+        text.append(QStringView(raw).sliced(from, at - from));
+        text.append(lineBreak);
     }
+    text.append(QStringView(raw).sliced(from));
     return text;
 }
 

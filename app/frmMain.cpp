@@ -7,6 +7,7 @@
 #include "TextBox.h"
 #include "ToolBar.h"
 #include "ColorValue.h"
+#include "calculator/BasicCalc.h"
 #include "platform/Error.h"
 #include "platform/SettingsStore.h"
 
@@ -227,6 +228,32 @@ void frmMain::connectCommands()
     // View
     on("mnuViewToolbar", &frmMain::mnuViewToolbar_Click);
     on("mnuViewStatusBar", &frmMain::mnuViewStatusBar_Click);
+
+    // Tools
+    on("mnuToolsmnuToolsCalculator", &frmMain::mnuToolsmnuToolsCalculator_Click);
+    // File
+    on("mnuFileNew", &frmMain::mnuFileNew_Click);
+    on("mnuFileOpen", &frmMain::mnuFileOpen_Click);
+    on("mnuFileClose", &frmMain::mnuFileClose_Click);
+    on("mnuFileSave", &frmMain::mnuFileSave_Click);
+    on("mnuFileSaveAs", &frmMain::mnuFileSaveAs_Click);
+    on("mnuFilePrint", &frmMain::mnuFilePrint_Click);
+    on("mnuFileExit", &frmMain::mnuFileExit_Click);
+    // Format
+    on("mnuFontColor", &frmMain::mnuFontColor_Click);
+    on("mnuFormatColour", &frmMain::mnuFormatColour_Click);
+    on("mnuFormatFont", &frmMain::mnuFormatFont_Click);
+    on("mnuFormatLeft", &frmMain::mnuFormatLeft_Click);
+    on("mnuFormatCentered", &frmMain::mnuFormatCentered_Click);
+    on("mnuFormatRight", &frmMain::mnuFormatRight_Click);
+    connect(Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
+
+    // Tools: word count
+    on("mnuToolsCount", &frmMain::mnuToolsCount_Click);
+    // Help
+    on("mnuHelpContents", &frmMain::mnuHelpContents_Click);
+    on("mnuHelpmnuHelpSite", &frmMain::mnuHelpmnuHelpSite_Click);
+    on("mnuHelpAbout", &frmMain::mnuHelpAbout_Click);
 }
 
 void frmMain::Form_Load()
@@ -407,6 +434,17 @@ void frmMain::mnuViewStatusBar_Click()
     QAction *item = menuItem(QStringLiteral("mnuViewStatusBar"));
     item->setChecked(!item->isChecked());
     sbStatusBar->setVisible(item->isChecked());
+}
+
+void frmMain::mnuToolsmnuToolsCalculator_Click()
+{
+    // One calculator per run, without an owner, so it stays open when this window
+    // closes. Showing an open calculator again leaves it as it is.
+    if (!basicCalc)
+        basicCalc = std::make_unique<BasicCalc>(services.messages);
+    basicCalc->show();
+    basicCalc->raise();
+    basicCalc->activateWindow();
 }
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)

@@ -1,12 +1,18 @@
 #pragma once
 
 #include "platform/CommonDialog.h"
+#include "platform/TextFile.h"
 #include "platform/Twips.h"
+// Help and About
+#include "help/Form1.h"
+#include "help/OwnedWindow.h"
 
 #include <QMainWindow>
 
+#include <memory>
 #include <optional>
 
+class BasicCalc;
 class ImageList;
 class QPushButton;
 class StatusBar;
@@ -63,6 +69,29 @@ private slots:
     void Form_Unload();
     void mnuViewToolbar_Click();
     void mnuViewStatusBar_Click();
+    void mnuToolsmnuToolsCalculator_Click();
+    // File commands
+    void mnuFileNew_Click();
+    void mnuFileOpen_Click();
+    void mnuFileClose_Click();
+    void mnuFileSave_Click();
+    void mnuFileSaveAs_Click();
+    void mnuFilePrint_Click();
+    void mnuFileExit_Click();
+    // Format
+    void mnuFontColor_Click();
+    void mnuFormatColour_Click();
+    void Command1_Click();
+    void mnuFormatFont_Click();
+    void mnuFormatLeft_Click();
+    void mnuFormatCentered_Click();
+    void mnuFormatRight_Click();
+    // Tools: word count
+    void mnuToolsCount_Click();
+    // Help
+    void mnuHelpContents_Click();
+    void mnuHelpmnuHelpSite_Click();
+    void mnuHelpAbout_Click();
 
 private:
     void createControls();
@@ -74,9 +103,17 @@ private:
     Services &services;
     platform::Twips twips;
     QWidget *client;
+    std::unique_ptr<BasicCalc> basicCalc; // created by the first Tools > Calculator
     double readBack(const std::optional<double> &set, int pixels) const;
 
     // The place and size last set in twips, kept while the window is still at the
     // pixels they stand for, so that what is read back is what was set.
     std::optional<double> m_left, m_top, m_width, m_height;
+
+    // File commands: how the current document's file is written back (a new
+    // document's format until an Open), and the shared steps of Save and Save As.
+    platform::TextFormat documentFormat;
+    void writeDocument(const QString &path);
+    // Help: the help window while it is open.
+    OwnedWindow<Form1> helpWindow;
 };

@@ -16,8 +16,15 @@
 #include "app/TextBox.h"
 #include "app/frmMain.h"
 #include "platform/CommonDialog.h"
+#include "platform/FileSearch.h"
+#include "platform/Launcher.h"
 #include "platform/MessageBox.h"
+#include "platform/Printer.h"
+#include "platform/Process.h"
+#include "platform/Registry.h"
 #include "platform/SettingsStore.h"
+#include "platform/Shell.h"
+#include "platform/TextFile.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -194,7 +201,20 @@ class Bench
 {
 public:
     Bench(int &argc, char **argv)
-        : app(argc, argv), services{messages, settings, dialogs}, window(services)
+        : app(argc, argv),
+          services{
+              .messages = messages,
+              .settings = settings,
+              .dialogs = dialogs,
+              .files = files,
+              .printer = printer,
+              .process = process,
+              .shell = shell,
+              .registry = registry,
+              .fileSearch = fileSearch,
+              .launcher = launcher,
+          },
+          window(services)
     {
         app.setMessageBox(&messages);
     }
@@ -216,6 +236,14 @@ private:
     PrintedMessages messages;
     platform::QtSettingsStore settings;
     PathDialogs dialogs;
+    // The program's own services, as main.cpp builds them.
+    platform::QtTextFile files;
+    platform::QtPrinter printer;
+    platform::QtProcess process;
+    platform::QtShell shell;
+    platform::DesktopRegistry registry;
+    platform::QtFileSearch fileSearch;
+    platform::QtLauncher launcher;
     Services services;
     frmMain window;
 };

@@ -2,6 +2,7 @@
 
 #include "Error.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -31,6 +32,9 @@ QStringList nameFilters(const QString &filter)
             continue;
         QString pattern = parts[i + 1];
         pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
+        // "*.*" means every file, also one whose name has no dot.
+        if (pattern == QLatin1String("*.*"))
+            pattern = QStringLiteral("*");
         filters << parts[i] + QStringLiteral(" (") + pattern + QLatin1Char(')');
     }
     return filters;
@@ -123,14 +127,20 @@ bool QtDialogBackend::showFont(CommonDialog &dialog)
     box.setObjectName(QStringLiteral("FontDialog"));
     box.setWindowTitle(dialog.DialogTitle);
     QFontDialog::FontDialogOptions options = QFontDialog::DontUseNativeDialog;
-    // Flags 1: only the fonts that suit the screen, the scalable ones and the bitmap ones.
+    // Flags 1: only the fonts that suit the screen. Every font the desktop's font
+    // configuration offers draws on the screen, scalable or bitmap alike, so this
+    // asks for both kinds; the toolkit already leaves out its private families.
     if (dialog.Flags & 1)
         options |= QFontDialog::ScalableFonts | QFontDialog::NonScalableFonts;
     box.setOptions(options);
     box.setCurrentFont(initial);
-    // Face, style and size only: the effects (strikeout, underline) are not offered.
-    for (QGroupBox *group : box.findChildren<QGroupBox *>())
-        group->hide();
+    // Face, style and size only: the effects (strikeout, underline) are not offered,
+    // so the group that holds their check boxes goes; the sample stays.
+    for (QCheckBox *effect : box.findChildren<QCheckBox *>()) {
+        if (auto *group = qobject_cast<QGroupBox *>(effect->parentWidget()))
+            group->hide();
+        effect->hide();
+    }
     if (box.exec() != QDialog::Accepted)
         return false;
     const QFont chosen = box.selectedFont();

@@ -71,7 +71,7 @@ private:
 };
 
 /// The name filters of a "description|pattern|..." text in the toolkit's form
-/// "description (pattern)"; a trailing "|" adds nothing.
+/// "description (pattern)"; a trailing "|" adds nothing, and "*.*" matches every file.
 QStringList nameFilters(const QString &filter);
 
 } // namespace platform

@@ -2,6 +2,7 @@
 #include "app/ColorValue.h"
 #include "app/SettingsText.h"
 #include "app/TextBox.h"
+#include "platform/DesktopTheme.h"
 #include "app/frmMain.h"
 
 #include <QApplication>
@@ -249,17 +250,27 @@ void tst_Settings::textForms()
 
 void tst_Settings::systemColoursFollowTheDesktopPalette()
 {
-    QPalette dark = QApplication::palette();
-    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x24));
-    dark.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+    // Under a dark desktop the text area is dark by default, and a stored colour still wins.
     const QPalette original = QApplication::palette();
-    QApplication::setPalette(dark);
-    TestServices services;
-    auto window = start(services);
-    const QPalette shown = window->txtNotepad->editor()->palette();
+    QApplication::setPalette(platform::DesktopTheme::darkPalette());
+    QPalette defaultColors, storedColors;
+    {
+        TestServices services;
+        auto window = start(services);
+        defaultColors = window->txtNotepad->editor()->palette();
+        window->txtNotepad->setBackColor(0x00FFFFFF);
+        window->close();
+    }
+    {
+        TestServices services;
+        auto window = start(services);
+        storedColors = window->txtNotepad->editor()->palette();
+    }
     QApplication::setPalette(original);
-    QCOMPARE(shown.color(QPalette::Base), QColor(0x20, 0x20, 0x24));
-    QCOMPARE(shown.color(QPalette::Text), QColor(0xEE, 0xEE, 0xEE));
+    QVERIFY(defaultColors.color(QPalette::Base).lightness() < 64);
+    QVERIFY(defaultColors.color(QPalette::Text).lightness() > 192);
+    QCOMPARE(storedColors.color(QPalette::Base), QColor(Qt::white));
+    QVERIFY(storedColors.color(QPalette::Text).lightness() > 192);
 }
 
 QTEST_MAIN(tst_Settings)

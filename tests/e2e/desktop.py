@@ -42,6 +42,32 @@ class Desktop:
         })
         self.processes = []
         self.x = xdisplay.Display(self.display)
+        self._stub_link_opener()
+
+    def _stub_link_opener(self):
+        """Links the program opens go to a stub `xdg-open` first on the PATH, which
+        records them: no test starts a real browser or mail program."""
+        self.bin = os.path.join(self.home, "bin")
+        os.makedirs(self.bin)
+        self.links_file = os.path.join(self.home, "links.txt")
+        self.install_program("xdg-open", f'printf "%s\\n" "$*" >> "{self.links_file}"\n')
+        self.env["PATH"] = self.bin + os.pathsep + self.env.get("PATH", "/usr/bin:/bin")
+        self.env.pop("BROWSER", None)
+
+    def install_program(self, name, script):
+        """A shell script `name` on the program's PATH."""
+        path = os.path.join(self.bin, name)
+        with open(path, "w", encoding="utf-8") as program:
+            program.write("#!/bin/sh\n" + script)
+        os.chmod(path, 0o755)
+        return path
+
+    def opened_links(self):
+        """The links handed to the desktop so far, in order."""
+        if not os.path.exists(self.links_file):
+            return []
+        with open(self.links_file, encoding="utf-8") as links:
+            return links.read().splitlines()
 
     def start(self, *command):
         process = subprocess.Popen(list(command), env=self.env, stdin=subprocess.DEVNULL)
@@ -89,6 +115,11 @@ class Desktop:
     def type(self, window, text):
         self.focus(window)
         self.xdotool("type", "--delay", "40", text)
+
+    def click(self, window, x, y):
+        """A left click at (x, y) inside the window."""
+        self.xdotool("mousemove", "--window", window, x, y)
+        self.xdotool("click", "1")
 
     def geometry(self, window):
         """(x, y, width, height) of the window on the screen."""

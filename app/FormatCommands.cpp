@@ -1,0 +1,82 @@
+// The Format menu: text colour, background colour, font and the alignment of the
+// whole text area. Colours and font go through cd1, which keeps the last choice.
+#include "frmMain.h"
+
+#include "TextBox.h"
+#include "ToolBar.h"
+#include "platform/Error.h"
+
+#include <QAction>
+
+void frmMain::mnuFontColor_Click()
+{
+    // cancel-to-exit: Cancel, or any error, ends the command silently.
+    try {
+        cd1.CancelError = true;
+        cd1.ShowColor();
+        txtNotepad->setForeColor(cd1.Color);
+    } catch (const platform::Error &) {
+    }
+}
+
+void frmMain::mnuFormatColour_Click()
+{
+    Command1_Click();
+}
+
+// The hidden button "colour" holds the background colour command.
+void frmMain::Command1_Click()
+{
+    cd1.CancelError = true;
+    try {
+        cd1.ShowColor();
+        txtNotepad->setBackColor(cd1.Color);
+    } catch (const platform::Error &) {
+    }
+}
+
+void frmMain::mnuFormatFont_Click()
+{
+    cd1.CancelError = true;
+    try {
+        // Screen fonts only; the colour dialogs open with Color selected from now on.
+        cd1.Flags = 1;
+        cd1.ShowFont();
+        // One property after the other: a property that fails keeps the ones before it.
+        txtNotepad->setFontName(cd1.FontName);
+        txtNotepad->setFontBold(cd1.FontBold);
+        txtNotepad->setFontItalic(cd1.FontItalic);
+        txtNotepad->setFontSize(cd1.FontSize);
+        txtNotepad->setFontStrikethru(cd1.FontStrikethru);
+        txtNotepad->setFontUnderline(cd1.FontUnderline);
+    } catch (const platform::Error &) {
+    }
+}
+
+void frmMain::mnuFormatLeft_Click()
+{
+    // The toolbar is left as it is: only Centered and Right press a button.
+    txtNotepad->setAlignment(0);
+    menuItem(QStringLiteral("mnuFormatLeft"))->setChecked(true);
+    menuItem(QStringLiteral("mnuFormatRight"))->setChecked(false);
+    menuItem(QStringLiteral("mnuFormatCentered"))->setChecked(false);
+}
+
+void frmMain::mnuFormatCentered_Click()
+{
+    txtNotepad->setAlignment(2);
+    menuItem(QStringLiteral("mnuFormatLeft"))->setChecked(false);
+    menuItem(QStringLiteral("mnuFormatRight"))->setChecked(false);
+    menuItem(QStringLiteral("mnuFormatCentered"))->setChecked(true);
+    // A button customised away is not pressed; the alignment still applies.
+    tbToolBar->setValue(QStringLiteral("center"), 1);
+}
+
+void frmMain::mnuFormatRight_Click()
+{
+    txtNotepad->setAlignment(1);
+    menuItem(QStringLiteral("mnuFormatLeft"))->setChecked(false);
+    menuItem(QStringLiteral("mnuFormatRight"))->setChecked(true);
+    menuItem(QStringLiteral("mnuFormatCentered"))->setChecked(false);
+    tbToolBar->setValue(QStringLiteral("right"), 1);
+}

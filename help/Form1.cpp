@@ -1,0 +1,53 @@
+#include "Form1.h"
+
+#include "Link.h"
+#include "Module2.h"
+#include "platform/Twips.h"
+
+#include <QLabel>
+
+Form1::Form1(platform::Shell &shell) : QWidget(nullptr), shell(shell)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setAccessibleName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Penwick Help"));
+    // A tool window: narrow title bar, a close button only, not in the taskbar.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // Qt leaves tool windows out of the quit-on-last-window rule; this one counts, so
+    // the program keeps running while it is open and ends when it closes last.
+    setAttribute(Qt::WA_QuitOnClose, true);
+    setAttribute(Qt::WA_DeleteOnClose, true);
+
+    const platform::Twips twips = platform::Twips::forScreen();
+    resize(twips.toPixels(QSizeF(4680, 1260)));
+
+    // No layout: on a resize the labels keep their places and sizes.
+    lblemail = new QLabel(Module2::ContactAddress, this);
+    lblemail->setObjectName(QStringLiteral("lblemail"));
+    lblemail->setAccessibleName(QStringLiteral("lblemail"));
+    lblemail->setGeometry(twips.toPixels(960, 480, 2655, 495));
+    lblemail->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(9.75);
+    lblemail->setFont(font);
+    connect(Link::make(lblemail), &Link::Click, this, &Form1::lblemail_Click);
+
+    Label1 = new QLabel(QStringLiteral("Sorry, but the only way to get help is to e-mail me!"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAccessibleName(QStringLiteral("Label1"));
+    Label1->setGeometry(twips.toPixels(120, 120, 4455, 615));
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label1->setWordWrap(true);
+}
+
+void Form1::Form_Load()
+{
+    lblemail->setText(Module2::ContactAddress + QStringLiteral("?subject=penwick"));
+    lblemail->setText(Module2::ContactAddress);
+    fitFontToWidth(lblemail, lblemail->text());
+}
+
+void Form1::lblemail_Click()
+{
+    Module2::SendMail(shell);
+}

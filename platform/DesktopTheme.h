@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QPalette>
+
+#include <optional>
+
+namespace platform {
+
+// The desktop's colour scheme where the toolkit does not follow it by itself.
+class DesktopTheme
+{
+public:
+    /// True when the desktop asks for dark colours, false for light, nothing when it
+    /// does not say (read from the desktop portal's appearance setting).
+    static std::optional<bool> prefersDark();
+
+    /// A dark palette for the application's style, used when the desktop prefers dark
+    /// colours but the platform gave a light palette.
+    static QPalette darkPalette();
+
+    /// Whether a palette's windows are drawn dark.
+    static bool isDark(const QPalette &palette);
+};
+
+} // namespace platform

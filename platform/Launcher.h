@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// Starts programs.
+class Launcher
+{
+public:
+    virtual ~Launcher() = default;
+    /// Starts the program of `commandLine` (the program, then its arguments; double
+    /// quotes group words) without a shell and without waiting for it. Throws Error
+    /// when the line names no program or the program cannot be started.
+    virtual void start(const QString &commandLine) = 0;
+};
+
+class QtLauncher : public Launcher
+{
+public:
+    void start(const QString &commandLine) override;
+};
+
+} // namespace platform

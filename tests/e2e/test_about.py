@@ -1,0 +1,86 @@
+"""Help > About and Help > Help in the real program: the About window over the main
+window, its links and System Info, Esc, and the help window outliving the main window."""
+
+import os
+import sys
+import time
+import unittest
+
+from desktop import Desktop
+
+BINARY = sys.argv.pop(1)
+MAIN = "Penwick - New Document"
+
+
+def pixels(twips):
+    """Twips at the desktop's 96 DPI."""
+    return round(twips / 15)
+
+
+def wait_for(condition, timeout=30):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return condition()
+
+
+def centre(geometry):
+    x, y, width, height = geometry
+    return (x + width / 2, y + height / 2)
+
+
+class AboutWindow(unittest.TestCase):
+    def test_help_about_shows_the_about_window_and_esc_closes_it(self):
+        with Desktop() as desktop:
+            ran = os.path.join(desktop.home, "hardinfo.ran")
+            desktop.install_program("hardinfo", f'touch "{ran}"\n')
+            program = desktop.start(BINARY)
+            main = desktop.wait_window(MAIN)
+
+            desktop.key(main, "alt+h", "a")
+            about = desktop.wait_window("About Penwick")
+            x, y, width, height = desktop.geometry(about)
+            self.assertEqual((width, height), (pixels(5865), pixels(3630)))
+            main_centre, about_centre = centre(desktop.geometry(main)), centre((x, y, width, height))
+            self.assertLessEqual(abs(main_centre[0] - about_centre[0]), 1)
+            self.assertLessEqual(abs(main_centre[1] - about_centre[1]), 1)
+
+            # The links hand their addresses to the desktop's opener.
+            desktop.click(about, pixels(360) + 10, pixels(3000) + pixels(255) // 2)
+            self.assertTrue(wait_for(lambda: desktop.opened_links() == ["https://penwick.dev"]),
+                            desktop.opened_links())
+            desktop.click(about, pixels(360) + 10, pixels(2640) + pixels(255) // 2)
+            self.assertTrue(wait_for(lambda: len(desktop.opened_links()) == 2), desktop.opened_links())
+            self.assertEqual(desktop.opened_links()[1], "mailto:mail@penwick.dev?subject=penwick")
+
+            # System Info... starts the system-information program found on the PATH.
+            desktop.click(about, pixels(4260) + 20, pixels(3075) + pixels(345) // 2)
+            self.assertTrue(wait_for(lambda: os.path.exists(ran)))
+
+            desktop.key(about, "Escape")
+            desktop.wait_gone("About Penwick")
+            self.assertIsNone(program.poll())
+            desktop.close(desktop.wait_window(MAIN))
+            self.assertEqual(program.wait(timeout=30), 0)
+
+    def test_the_help_window_keeps_the_program_running_until_it_closes(self):
+        with Desktop() as desktop:
+            program = desktop.start(BINARY)
+            main = desktop.wait_window(MAIN)
+            desktop.key(main, "alt+h", "h")
+            help_window = desktop.wait_window("Penwick Help")
+            self.assertEqual(desktop.geometry(help_window)[2:], (pixels(4680), pixels(1260)))
+
+            desktop.close(main)
+            desktop.wait_gone(MAIN)
+            self.assertEqual(desktop.wait_window("Penwick Help", timeout=5), help_window)
+            self.assertIsNone(program.poll())
+
+            desktop.close(help_window)
+            self.assertEqual(program.wait(timeout=30), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,107 @@
+"""Tools > Calculator in the real program: typed keys reach the calculator, its display
+is read back through the accessibility interface, and it outlives the main window."""
+
+import sys
+import time
+import unittest
+
+import pyatspi
+
+from desktop import Desktop
+
+BINARY = sys.argv.pop(1)
+MAIN_TITLE = "Penwick - New Document"
+
+
+def find_accessible(name, pid, timeout=30):
+    """The first accessible object named `name` of the application with process id `pid`."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        for application in pyatspi.Registry.getDesktop(0):
+            # Applications of earlier tests may still be listed; asking a gone one
+            # anything waits for a D-Bus time-out, so only the program's own is searched.
+            try:
+                if application is None or application.get_process_id() != pid:
+                    continue
+            except Exception:
+                continue
+            found = pyatspi.findDescendant(application, lambda node: node is not None and node.name == name)
+            if found is not None:
+                return found
+        time.sleep(0.2)
+    raise TimeoutError(f"no accessible object named {name!r}")
+
+
+def text_of(accessible):
+    text = accessible.queryText()
+    return text.getText(0, text.characterCount)
+
+
+def wait_text(accessible, expected, timeout=30):
+    """Polls the text until it reads `expected`; returns what it read last."""
+    deadline = time.monotonic() + timeout
+    seen = text_of(accessible)
+    while seen != expected and time.monotonic() < deadline:
+        time.sleep(0.1)
+        seen = text_of(accessible)
+    return seen
+
+
+class Calculator(unittest.TestCase):
+    def open_calculator(self, desktop, main):
+        desktop.key(main, "alt+t")
+        desktop.xdotool("key", "--delay", "60", "c")
+        return desktop.wait_window("Tallybox")
+
+    def test_typed_keys_show_and_the_calculator_outlives_the_main_window(self):
+        with Desktop() as desktop:
+            program = desktop.start(BINARY)
+            main = desktop.wait_window(MAIN_TITLE)
+            calc = self.open_calculator(desktop, main)
+            display = find_accessible("CalcDisPlay", program.pid)
+            self.assertEqual(wait_text(display, "0."), "0.")
+
+            desktop.type(calc, "12+3")
+            desktop.key(calc, "Return")
+            self.assertEqual(wait_text(display, "15"), "15")
+            desktop.type(calc, "x c7")  # a letter and a space change nothing, c clears
+            self.assertEqual(wait_text(display, "7"), "7")
+
+            desktop.close(main)
+            desktop.wait_gone(MAIN_TITLE)
+            self.assertIsNone(program.poll())
+            self.assertEqual(desktop.wait_window("Tallybox"), calc)
+            desktop.type(calc, "*6=")
+            self.assertEqual(wait_text(display, "42"), "42")
+
+            desktop.close(calc)
+            self.assertEqual(program.wait(timeout=30), 0)
+
+    def test_reopened_calculator_starts_over_but_keeps_the_last_answer(self):
+        with Desktop() as desktop:
+            program = desktop.start(BINARY)
+            main = desktop.wait_window(MAIN_TITLE)
+            calc = self.open_calculator(desktop, main)
+            display = find_accessible("CalcDisPlay", program.pid)
+            desktop.type(calc, "1+2=")
+            self.assertEqual(wait_text(display, "3"), "3")
+
+            desktop.close(calc)
+            desktop.wait_gone("Tallybox")
+            calc = self.open_calculator(desktop, main)
+            self.assertEqual(wait_text(display, "0."), "0.")
+
+            desktop.type(calc, "5/0=")
+            box = desktop.wait_window("Penwick")
+            self.assertIsNotNone(find_accessible("Cant divide by zero.", program.pid))
+            desktop.key(box, "Return")
+            desktop.wait_gone("Penwick")
+            self.assertEqual(wait_text(display, "3"), "3")
+
+            desktop.close(calc)
+            desktop.close(main)
+            self.assertEqual(program.wait(timeout=30), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
