@@ -138,8 +138,9 @@ class Penwick:
         subprocess.run(["sync"], check=True)
         try:
             figures = self.run("save", path, target)
-            if os.path.getsize(target) != os.path.getsize(path) + 2:
-                raise Failed("the saved file is not the text and one CR LF")
+            # The unchanged text comes back as it was read, or with one more line end.
+            if os.path.getsize(target) not in (os.path.getsize(path), os.path.getsize(path) + 2):
+                raise Failed(f"the saved file has {os.path.getsize(target)} bytes")
             return figures
         finally:
             if os.path.exists(target):
@@ -382,7 +383,8 @@ ROWS = [
     ("open", "open {data}: peak resident (MB)", "hwm_mb", 0, None, None, None),
     ("save", "save {data} (s)", "seconds", 3, "cp+sync", None, None),
     ("save", "save {data}, against plain cp (s)", "seconds", 3, "cp", None, HUNDRED),
-    ("wordcount", "word count {data} (s)", "seconds", 3, "wc -w", None, None),
+    ("wordcount", "word count {data}: text area's text, then the count (s)", "seconds", 3, "wc -w", None, None),
+    ("wordcount", "word count {data}: the count alone (ms)", "count_seconds", 1, "wc -w", None, None),
     ("type-end", "one key at the end of {data} (ms)", "seconds", 2, None, None, None),
     ("type-middle", "one key in the middle of {data} (ms)", "seconds", 1, None, (0.016, None), None),
     ("selectall", "Select All in {data} (s)", "seconds", 3, None, None, None),
@@ -425,7 +427,9 @@ def render(jobs, peers, runs, elapsed):
                 job = subjects.get(subject)
                 if not job:
                     return []
-                return [r[figure] * scale for r in job.results if r.get(figure) is not None]
+                # The limits have one figure, their time.
+                taken = "seconds" if subject.startswith("limit:") and figure.endswith("seconds") else figure
+                return [r[taken] * scale for r in job.results if r.get(taken) is not None]
 
             def cell(subject):
                 job = subjects.get(subject)
@@ -449,6 +453,7 @@ def render(jobs, peers, runs, elapsed):
                            if mine and limit_values else None)
             ratio_peer = (statistics.median(mine) / peer_medians[best_peer]
                           if mine and best_peer else None)
+            # The save target is set against cp + sync, not against the plain cp row.
             target = row_target if limit_name == "cp" else TARGETS.get((group, figure, dataset), row_target)
             target_text = ""
             if target and mine:
@@ -460,6 +465,9 @@ def render(jobs, peers, runs, elapsed):
                     met = ratio_limit <= ratio_bound
                     target_text = f"≤ {ratio_bound:g}× limit: {'met' if met else 'missed'}"
             name = datasets.DATASETS[dataset][0] if dataset else ""
+            by_menu = {r["by_menu"] for r in subjects["penwick"].results if "by_menu" in r}
+            if by_menu:
+                name += " (Edit > Select All)" if by_menu == {1} else " (selection set through TextBox)"
             keys = [r["keys"] for r in subjects["penwick"].results if "keys" in r]
             if keys:
                 name += f" (median of {min(keys):g}–{max(keys):g} keys a run)" if min(keys) != max(keys) \

@@ -14,6 +14,7 @@
 #include "app/Application.h"
 #include "app/Services.h"
 #include "app/TextBox.h"
+#include "app/WordCount.h"
 #include "app/frmMain.h"
 #include "platform/CommonDialog.h"
 #include "platform/FileSearch.h"
@@ -188,15 +189,6 @@ int fail(const char *what)
     return 2;
 }
 
-// Reads a file as UTF-8 text, for scenarios whose subject is not the opening.
-QString readWhole(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
-}
-
 class Bench
 {
 public:
@@ -224,6 +216,8 @@ public:
 private:
     int startup();
     int open(const QString &path);
+    int save(const QString &path, const QString &output);
+    int wordcount(const QString &path);
     int typing(const QString &path, bool middle, int keys);
     int selectAll(const QString &path);
 
@@ -254,19 +248,13 @@ void Bench::showWindow()
     settle();
 }
 
-// Puts a file's text into the text area: through File > Open when the program
-// has it, else straight into the text area.
+// Puts a file's text into the text area through File > Open.
 bool Bench::load(const QString &path)
 {
-    const int asked = dialogs.asked;
     dialogs.choose(path);
     window.menuItem(QStringLiteral("mnuFileOpen"))->trigger();
-    if (dialogs.asked == asked) {
-        dialogs = PathDialogs();
-        window.txtNotepad->setText(readWhole(path));
-    }
     settle();
-    return window.txtNotepad->textLength() > 0 || QFile(path).size() == 0;
+    return messages.count == 0 && (window.txtNotepad->textLength() > 0 || QFile(path).size() == 0);
 }
 
 int Bench::startup()
@@ -295,9 +283,9 @@ int Bench::open(const QString &path)
     dialogs.choose(path);
     const auto start = Clock::now();
     window.menuItem(QStringLiteral("mnuFileOpen"))->trigger();
-    if (dialogs.asked == 0)
-        return fail("File > Open does not ask for a file");
     const double handler = secondsSince(start);
+    if (dialogs.asked == 0 || messages.count > 0)
+        return fail("File > Open did not read the file");
     if (window.txtNotepad->textLength() == 0 && QFile(path).size() > 0)
         return fail("File > Open left the text area empty");
     if (!watch.waitBeyond(0))
@@ -310,6 +298,48 @@ int Bench::open(const QString &path)
     figures.add("rss_before_mb", rssBefore);
     figures.add("characters", double(window.txtNotepad->textLength()));
     figures.print("open");
+    return 0;
+}
+
+int Bench::save(const QString &path, const QString &output)
+{
+    showWindow();
+    if (!load(path))
+        return fail("the text did not load");
+    dialogs.choose(output);
+    const auto start = Clock::now();
+    window.menuItem(QStringLiteral("mnuFileSaveAs"))->trigger();
+    const double seconds = secondsSince(start);
+    if (messages.count > 0 || !QFile::exists(output))
+        return fail("File > Save As did not write the file");
+    Figures figures;
+    figures.add("seconds", seconds);
+    figures.add("hwm_mb", statusMegabytes("VmHWM"));
+    figures.add("bytes", double(QFile(output).size()));
+    figures.print("save");
+    return 0;
+}
+
+// What Tools > Word Count does, without its message box: the text area's text,
+// then the count; each step is timed as well.
+int Bench::wordcount(const QString &path)
+{
+    showWindow();
+    if (!load(path))
+        return fail("the text did not load");
+    const auto start = Clock::now();
+    const QString text = window.txtNotepad->text();
+    const double textSeconds = secondsSince(start);
+    const auto countStart = Clock::now();
+    const qsizetype count = wordCount(text);
+    const double countSeconds = secondsSince(countStart);
+    Figures figures;
+    figures.add("seconds", secondsSince(start));
+    figures.add("text_seconds", textSeconds);
+    figures.add("count_seconds", countSeconds);
+    figures.add("words", double(count));
+    figures.add("hwm_mb", statusMegabytes("VmHWM"));
+    figures.print("wordcount");
     return 0;
 }
 
@@ -398,6 +428,10 @@ int Bench::run(const QStringList &args)
         return startup();
     if (scenario == QLatin1String("open") && args.size() == 2)
         return open(args[1]);
+    if (scenario == QLatin1String("save") && args.size() == 3)
+        return save(args[1], args[2]);
+    if (scenario == QLatin1String("wordcount") && args.size() == 2)
+        return wordcount(args[1]);
     if ((scenario == QLatin1String("type-end") || scenario == QLatin1String("type-middle")) && args.size() >= 2)
         return typing(args[1], scenario == QLatin1String("type-middle"), args.size() > 2 ? args[2].toInt() : 50);
     if (scenario == QLatin1String("selectall") && args.size() == 2)
