@@ -43,8 +43,11 @@ QString TextBox::text() const
 {
     // The raw text keeps every character as typed; only the engine's paragraph
     // separators become the CR LF line breaks of the document.
-    const QString raw = m_editor->document()->toRawText();
-    const qsizetype breaks = raw.count(QChar::ParagraphSeparator);
+    const QTextDocument *document = m_editor->document();
+    const QString raw = document->toRawText();
+    // Each block but the last ends in one separator, so the count needs no pass
+    // over the text.
+    const qsizetype breaks = document->blockCount() - 1;
     if (breaks == 0)
         return raw;
     // Built in one pass: replacing each separator in place grows the string once per
