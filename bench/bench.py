@@ -436,7 +436,7 @@ def render(jobs, peers, runs, elapsed):
                 if job and job.error and not job.results:
                     return f"failed: {job.error}"
                 if job and job.too_slow and not job.results:
-                    return f"> {job.too_slow:g} (stopped)"
+                    return f"> {job.too_slow:g} s (stopped)" if figure == "seconds" else "– (stopped)"
                 text = median_cell(values(subject), digits)
                 if job and job.too_slow:
                     text += f", and one run > {job.too_slow:g}"
