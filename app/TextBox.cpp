@@ -30,9 +30,11 @@ TextBox::TextBox(QWidget *parent)
     setFocusProxy(m_editor);
 
     // Lines wrap at the right edge, so only the vertical scroll bar is ever needed.
+    // It is always shown: a bar that appears narrows the text, and re-wrapping makes
+    // the engine lay out every line again, a long pause and much memory on a large file.
     m_editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_editor->setObjectName(QStringLiteral("txtNotepadEditor"));
     m_editor->setAccessibleName(QStringLiteral("txtNotepad"));
     m_editor->installEventFilter(this);

@@ -16,6 +16,7 @@ private slots:
     void selectionCountsLineBreaksAsTwo();
     void aPositionInsideALineBreakStaysAtTheLineEnd();
     void negativeSizesAreRefused();
+    void wrapWidthStaysWhenTheTextOutgrowsTheView();
 };
 
 void tst_TextBox::textComesBackAsItWasSet_data()
@@ -83,6 +84,19 @@ void tst_TextBox::negativeSizesAreRefused()
     QCOMPARE(box.Width(), 100.0);
     box.setLeft(-30); // a place may be negative
     QCOMPARE(box.Left(), -30.0);
+}
+
+void tst_TextBox::wrapWidthStaysWhenTheTextOutgrowsTheView()
+{
+    // A text taller than the view must not narrow it: that would re-wrap every line.
+    TextBox box;
+    box.resize(300, 100);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const int width = box.editor()->viewport()->width();
+    box.setText(u"line\r\n"_s.repeated(200));
+    QCoreApplication::processEvents();
+    QCOMPARE(box.editor()->viewport()->width(), width);
 }
 
 QTEST_MAIN(tst_TextBox)
