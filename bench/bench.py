@@ -289,6 +289,13 @@ def main():
 
     began = time.monotonic()
     scratch = tempfile.mkdtemp(prefix="penwick-bench-")
+    try:
+        measure(args, scratch, began)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def measure(args, scratch, began):
     data = args.data or os.path.join(scratch, "data")
     os.makedirs(data, exist_ok=True)
     log(f"making the data sets in {data}")
@@ -367,7 +374,6 @@ def main():
                     "runs": j.results, "wall_seconds": j.wall, "error": j.error,
                     "too_slow": j.too_slow} for j in jobs], out, indent=1)
     log(f"every run's figures: {raw}")
-    shutil.rmtree(scratch, ignore_errors=True)
 
 
 # Rows of the table: (figure group, label, the figure taken from each run, digits,
@@ -399,6 +405,8 @@ TARGETS = {
     ("open", "hwm_mb", "prose-100mb-lf.txt"): (350, None),
     ("wordcount", "seconds", "prose-100mb-crlf.txt"): (None, 0.1),
     ("wordcount", "seconds", "prose-100mb-lf.txt"): (None, 0.1),
+    ("wordcount", "count_seconds", "prose-100mb-crlf.txt"): (None, 0.1),
+    ("wordcount", "count_seconds", "prose-100mb-lf.txt"): (None, 0.1),
     ("save", "seconds", "prose-100mb-crlf.txt"): (None, 1.5),
     ("save", "seconds", "prose-100mb-lf.txt"): (None, 1.5),
 }
