@@ -1,16 +1,19 @@
 #include "app/Application.h"
 #include "app/Services.h"
 #include "app/frmMain.h"
+#include "platform/Clock.h"
 #include "platform/CommonDialog.h"
 #include "platform/FileSearch.h"
 #include "platform/Launcher.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
+#include "platform/KeyInjector.h"
 #include "platform/MessageBox.h"
 #include "platform/Printer.h"
 #include "platform/Process.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextFile.h"
+#include "platform/SpellingService.h"
 
 int main(int argc, char *argv[])
 {
@@ -28,6 +31,11 @@ int main(int argc, char *argv[])
     platform::DesktopRegistry registry;
     platform::QtFileSearch fileSearch;
     platform::QtLauncher launcher;
+    // Spell check
+    platform::QtSpellingServiceFactory spelling;
+    // Edit commands
+    platform::QtKeyInjector keys;
+    platform::QtClock clock;
 
     Services services{
         .messages = messages,
@@ -40,11 +48,15 @@ int main(int argc, char *argv[])
         .registry = registry,
         .fileSearch = fileSearch,
         .launcher = launcher,
+        .spelling = spelling,
+        .keys = keys,
+        .clock = clock,
     };
     app.setMessageBox(&messages);
 
     frmMain window(services);
     dialogs.setParent(&window);
+    spelling.setParent(&window);
     window.Form_Load();
     return app.exec();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 namespace platform {
+class Clock;
 class DialogBackend;
+class KeyInjector;
 class MessageBox;
 class SettingsStore;
 // File commands
@@ -13,6 +15,8 @@ class FileSearch;
 class Launcher;
 class Registry;
 class Shell;
+// Spell check
+class SpellingServiceFactory;
 } // namespace platform
 
 // The outside world as frmMain reaches it: main.cpp hands the real services,
@@ -31,4 +35,9 @@ struct Services
     platform::Registry &registry;
     platform::FileSearch &fileSearch;
     platform::Launcher &launcher;
+    // Spell check
+    platform::SpellingServiceFactory &spelling;
+    // Edit commands
+    platform::KeyInjector &keys;
+    platform::Clock &clock;
 };

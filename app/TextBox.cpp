@@ -282,6 +282,19 @@ bool TextBox::isInserting() const
 
 bool TextBox::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_editor && event->type() == QEvent::ShortcutOverride) {
+        // Ctrl+X, C, V and A are the shortcuts of the window's Edit commands: the text
+        // area leaves them to the menu rather than claiming them, so the keys run the
+        // commands. Where no shortcut takes them, they come back here as key presses.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QKeyCombination combination = key->keyCombination();
+        for (const Qt::Key letter : {Qt::Key_X, Qt::Key_C, Qt::Key_V, Qt::Key_A}) {
+            if (combination == QKeyCombination(Qt::ControlModifier, letter)) {
+                event->ignore();
+                return true;
+            }
+        }
+    }
     if (watched == m_editor && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         // The Insert key switches between inserting and overwriting, as on any text box.

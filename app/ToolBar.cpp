@@ -1,5 +1,6 @@
 #include "ToolBar.h"
 
+#include "CustomizeToolbarDialog.h"
 #include "ImageList.h"
 
 #include <QAction>
@@ -115,26 +116,43 @@ void ToolBar::setValue(const QString &key, int value)
         action->setChecked(value != 0);
 }
 
-void ToolBar::emitMouseUp(Qt::MouseButton button)
+void ToolBar::Customize()
 {
-    switch (button) {
-    case Qt::LeftButton: emit MouseUp(1); break;
-    case Qt::RightButton: emit MouseUp(2); break;
-    case Qt::MiddleButton: emit MouseUp(4); break;
-    default: break;
+    CustomizeToolbarDialog dialog(*this, window());
+    dialog.exec();
+}
+
+void ToolBar::emitMouseUp(const QMouseEvent &release)
+{
+    int button = 0;
+    switch (release.button()) {
+    case Qt::LeftButton: button = 1; break;
+    case Qt::RightButton: button = 2; break;
+    case Qt::MiddleButton: button = 4; break;
+    default: return;
     }
+    // Raised once the release has been handled: a handler may open the customise
+    // dialog, which may remove the very button that is still handling the release.
+    QMetaObject::invokeMethod(this, [this, button] { emit MouseUp(button); }, Qt::QueuedConnection);
 }
 
 bool ToolBar::eventFilter(QObject *watched, QEvent *event)
 {
     // A release over a button is a release over the toolbar too.
-    if (event->type() == QEvent::MouseButtonRelease)
-        emitMouseUp(static_cast<QMouseEvent *>(event)->button());
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto *release = static_cast<QMouseEvent *>(event);
+        m_lastButtonRelease = {release->timestamp(), release->button()};
+        emitMouseUp(*release);
+    }
     return QToolBar::eventFilter(watched, event);
 }
 
 void ToolBar::mouseReleaseEvent(QMouseEvent *event)
 {
-    emitMouseUp(event->button());
+    // A release that a button ignored (a right click, say) comes on to the toolbar as
+    // a copy with the same time stamp: its MouseUp has been raised already.
+    if (m_lastButtonRelease != std::pair{event->timestamp(), event->button()})
+        emitMouseUp(*event);
+    m_lastButtonRelease = {};
     QToolBar::mouseReleaseEvent(event);
 }

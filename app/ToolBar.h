@@ -3,6 +3,8 @@
 #include <QList>
 #include <QToolBar>
 
+#include <utility>
+
 class ImageList;
 class QActionGroup;
 
@@ -44,9 +46,12 @@ public:
 
     const ImageList &images() const { return m_images; }
 
+    /// Shows the customise dialog, modal, over the toolbar's window.
+    void Customize();
+
 signals:
     void ButtonClick(const QString &key);
-    /// 1 left, 2 right, 4 middle.
+    /// 1 left, 2 right, 4 middle; raised after the release has been handled.
     void MouseUp(int button);
 
 protected:
@@ -54,10 +59,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    void emitMouseUp(Qt::MouseButton button);
+    void emitMouseUp(const QMouseEvent &release);
 
     const ImageList &m_images;
     QList<Button> m_buttons;
     QList<QAction *> m_actions;
     QActionGroup *m_group = nullptr;
+    std::pair<quint64, Qt::MouseButton> m_lastButtonRelease{0, Qt::NoButton};
 };

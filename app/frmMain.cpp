@@ -254,6 +254,22 @@ void frmMain::connectCommands()
     on("mnuHelpContents", &frmMain::mnuHelpContents_Click);
     on("mnuHelpmnuHelpSite", &frmMain::mnuHelpmnuHelpSite_Click);
     on("mnuHelpAbout", &frmMain::mnuHelpAbout_Click);
+    // Spell check
+    on("mnuEditSpell", &frmMain::mnuEditSpell_Click);
+    // Edit
+    on("mnuEditUndo", &frmMain::mnuEditUndo_Click);
+    on("mnuEditDelete", &frmMain::mnuEditDelete_Click);
+    on("mnuEditCut", &frmMain::mnuEditCut_Click);
+    on("mnuEditCopy", &frmMain::mnuEditCopy_Click);
+    on("mnuEditPaste", &frmMain::mnuEditPaste_Click);
+    on("mnuEditSelect", &frmMain::mnuEditSelect_Click);
+    on("mnuEditRead", &frmMain::mnuEditRead_Click);
+    on("mnuEditDate", &frmMain::mnuEditDate_Click);
+
+    // Toolbar
+    connect(tbToolBar, &ToolBar::ButtonClick, this, &frmMain::tbToolBar_ButtonClick);
+    connect(tbToolBar, &ToolBar::MouseUp, this, &frmMain::tbToolBar_MouseUp);
+    on("mnuToolsToolbar", &frmMain::mnuToolsToolbar_Click);
 }
 
 void frmMain::Form_Load()

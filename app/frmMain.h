@@ -49,6 +49,11 @@ public:
     /// A menu item by its name, such as "mnuFileOpen".
     QAction *menuItem(const QString &name) const;
 
+    // Spell check
+    /// The text as the spelling service gives it back after the user's check, or
+    /// none when nothing usable came back; `failure` then says why.
+    std::optional<QString> SpellCheck(QString IncorrectText, QString *failure = nullptr);
+
     TextBox *txtNotepad;
     ToolBar *tbToolBar;
     StatusBar *sbStatusBar;
@@ -92,6 +97,23 @@ private slots:
     void mnuHelpContents_Click();
     void mnuHelpmnuHelpSite_Click();
     void mnuHelpAbout_Click();
+    // Spell check
+    void mnuEditSpell_Click();
+
+    // Edit
+    void mnuEditUndo_Click();
+    void mnuEditDelete_Click();
+    void mnuEditCut_Click();
+    void mnuEditCopy_Click();
+    void mnuEditPaste_Click();
+    void mnuEditSelect_Click();
+    void mnuEditRead_Click();
+    void mnuEditDate_Click();
+
+    // Toolbar
+    void tbToolBar_ButtonClick(const QString &key);
+    void tbToolBar_MouseUp(int button);
+    void mnuToolsToolbar_Click();
 
 private:
     void createControls();

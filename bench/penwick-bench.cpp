@@ -16,8 +16,10 @@
 #include "app/TextBox.h"
 #include "app/WordCount.h"
 #include "app/frmMain.h"
+#include "platform/Clock.h"
 #include "platform/CommonDialog.h"
 #include "platform/FileSearch.h"
+#include "platform/KeyInjector.h"
 #include "platform/Launcher.h"
 #include "platform/MessageBox.h"
 #include "platform/Printer.h"
@@ -25,6 +27,7 @@
 #include "platform/Registry.h"
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
+#include "platform/SpellingService.h"
 #include "platform/TextFile.h"
 
 #include <QAction>
@@ -205,6 +208,9 @@ public:
               .registry = registry,
               .fileSearch = fileSearch,
               .launcher = launcher,
+              .spelling = spelling,
+              .keys = keys,
+              .clock = clock,
           },
           window(services)
     {
@@ -238,6 +244,9 @@ private:
     platform::DesktopRegistry registry;
     platform::QtFileSearch fileSearch;
     platform::QtLauncher launcher;
+    platform::QtSpellingServiceFactory spelling;
+    platform::QtKeyInjector keys;
+    platform::QtClock clock;
     Services services;
     frmMain window;
 };

@@ -70,9 +70,28 @@ class Desktop:
             return links.read().splitlines()
 
     def start(self, *command):
+        self._wake_accessibility()
         process = subprocess.Popen(list(command), env=self.env, stdin=subprocess.DEVNULL)
         self.processes.append(process)
         return process
+
+    def _wake_accessibility(self):
+        """Starts the accessibility bus and registry before the program does, so a
+        program started on a busy machine finds them up and registers itself."""
+        if getattr(self, "_accessibility_awake", False):
+            return
+        try:
+            import pyatspi
+        except ImportError:
+            return
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            try:
+                pyatspi.Registry.getDesktop(0).childCount
+                break
+            except Exception:
+                time.sleep(0.2)
+        self._accessibility_awake = True
 
     def xdotool(self, *args, timeout=30):
         result = subprocess.run(["xdotool", *map(str, args)], env=self.env, capture_output=True,

@@ -29,7 +29,13 @@ def find_accessible(name, pid, timeout=30):
             if found is not None:
                 return found
         time.sleep(0.2)
-    raise TimeoutError(f"no accessible object named {name!r}")
+    seen = []
+    for application in pyatspi.Registry.getDesktop(0):
+        try:
+            seen.append((application.name, application.get_process_id()))
+        except Exception as error:
+            seen.append(("?", repr(error)))
+    raise TimeoutError(f"no accessible object named {name!r} in process {pid}; applications: {seen}")
 
 
 def text_of(accessible):

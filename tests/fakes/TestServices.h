@@ -1,8 +1,12 @@
 #pragma once
 
 #include "FakeMessageBox.h"
+#include "FakeSpelling.h"
+#include "FixedClock.h"
+#include "RecordingKeyInjector.h"
 #include "ScriptedDialogs.h"
 #include "app/Services.h"
+#include "platform/KeyInjector.h"
 #include "platform/SettingsStore.h"
 // File commands
 #include "FakePrinter.h"
@@ -32,6 +36,9 @@ struct TestServices
               .registry = registry,
               .fileSearch = fileSearch,
               .launcher = launcher,
+              .spelling = spelling,
+              .keys = keys,
+              .clock = clock,
           }
     {
     }
@@ -51,6 +58,14 @@ struct TestServices
     FakeRegistry registry;
     FakeFileSearch fileSearch;
     FakeLauncher launcher;
+
+    // Spell check
+    FakeSpelling spelling;
+
+    // Edit commands: the keys are recorded and really typed.
+    platform::QtKeyInjector typist;
+    RecordingKeyInjector keys{&typist};
+    FixedClock clock;
 
     Services bundle;
 };

@@ -1,0 +1,176 @@
+#include "CustomizeToolbarDialog.h"
+
+#include "ImageList.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QPushButton *makeButton(const QString &caption, const QString &name, QWidget *parent)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QListWidget *makeList(const QString &name, const QString &accessibleName, QWidget *parent)
+{
+    auto *list = new QListWidget(parent);
+    list->setObjectName(name);
+    list->setAccessibleName(accessibleName);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    return list;
+}
+
+} // namespace
+
+CustomizeToolbarDialog::CustomizeToolbarDialog(ToolBar &toolbar, QWidget *parent)
+    : QDialog(parent), m_toolbar(toolbar)
+{
+    setObjectName(u"CustomizeToolbarDialog"_s);
+    setWindowTitle(u"Customize Toolbar"_s);
+    setModal(true);
+
+    m_availableList = makeList(u"availableButtons"_s, u"Available toolbar buttons"_s, this);
+    m_currentList = makeList(u"currentButtons"_s, u"Current toolbar buttons"_s, this);
+    auto *availableLabel = new QLabel(u"A&vailable toolbar buttons:"_s, this);
+    availableLabel->setBuddy(m_availableList);
+    auto *currentLabel = new QLabel(u"C&urrent toolbar buttons:"_s, this);
+    currentLabel->setBuddy(m_currentList);
+
+    m_add = makeButton(u"&Add ->"_s, u"addButton"_s, this);
+    m_remove = makeButton(u"<- &Remove"_s, u"removeButton"_s, this);
+    m_moveUp = makeButton(u"Move &Up"_s, u"moveUpButton"_s, this);
+    m_moveDown = makeButton(u"Move &Down"_s, u"moveDownButton"_s, this);
+    auto *resetButton = makeButton(u"R&eset"_s, u"resetButton"_s, this);
+    auto *close = new QDialogButtonBox(QDialogButtonBox::Close, Qt::Vertical, this);
+
+    auto *middle = new QVBoxLayout;
+    middle->addStretch();
+    middle->addWidget(m_add);
+    middle->addWidget(m_remove);
+    middle->addStretch();
+    auto *side = new QVBoxLayout;
+    side->addWidget(close);
+    side->addWidget(resetButton);
+    side->addStretch();
+    side->addWidget(m_moveUp);
+    side->addWidget(m_moveDown);
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(availableLabel, 0, 0);
+    grid->addWidget(currentLabel, 0, 2);
+    grid->addWidget(m_availableList, 1, 0);
+    grid->addLayout(middle, 1, 1);
+    grid->addWidget(m_currentList, 1, 2);
+    grid->addLayout(side, 1, 3);
+
+    connect(m_add, &QPushButton::clicked, this, &CustomizeToolbarDialog::addButton);
+    connect(m_remove, &QPushButton::clicked, this, &CustomizeToolbarDialog::removeButton);
+    connect(m_moveUp, &QPushButton::clicked, this, [this] { move(-1); });
+    connect(m_moveDown, &QPushButton::clicked, this, [this] { move(1); });
+    connect(resetButton, &QPushButton::clicked, this, &CustomizeToolbarDialog::reset);
+    connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_availableList, &QListWidget::itemDoubleClicked, this, &CustomizeToolbarDialog::addButton);
+    connect(m_currentList, &QListWidget::itemDoubleClicked, this, &CustomizeToolbarDialog::removeButton);
+    connect(m_availableList, &QListWidget::currentRowChanged, this, &CustomizeToolbarDialog::updateActions);
+    connect(m_currentList, &QListWidget::currentRowChanged, this, &CustomizeToolbarDialog::updateActions);
+
+    fillLists(-1);
+}
+
+void CustomizeToolbarDialog::fillLists(int currentRow)
+{
+    const QList<ToolBar::Button> buttons = m_toolbar.buttons();
+    const auto onToolbar = [&buttons](const QString &key) {
+        return std::any_of(buttons.begin(), buttons.end(), [&key](const ToolBar::Button &button) {
+            return button.style != ToolBar::Style::Separator && button.key == key;
+        });
+    };
+
+    // A separator can always be added; every other button once.
+    m_available = {ToolBar::Button{{}, {}, {}, ToolBar::Style::Separator, false}};
+    for (const ToolBar::Button &button : ToolBar::defaultButtons()) {
+        if (button.style != ToolBar::Style::Separator && !onToolbar(button.key))
+            m_available.append(button);
+    }
+
+    const auto fill = [this](QListWidget *list, const QList<ToolBar::Button> &entries) {
+        list->clear();
+        for (const ToolBar::Button &button : entries) {
+            if (button.style == ToolBar::Style::Separator)
+                list->addItem(u"Separator"_s);
+            else
+                list->addItem(new QListWidgetItem(m_toolbar.images().image(button.imageKey), button.toolTip));
+        }
+    };
+    const int availableRow = m_availableList->currentRow();
+    fill(m_availableList, m_available);
+    fill(m_currentList, buttons);
+    m_availableList->setCurrentRow(std::min(availableRow, int(m_available.size()) - 1));
+    m_currentList->setCurrentRow(std::min(currentRow, int(buttons.size()) - 1));
+    updateActions();
+}
+
+void CustomizeToolbarDialog::updateActions()
+{
+    const int row = m_currentList->currentRow();
+    m_add->setEnabled(m_availableList->currentRow() >= 0);
+    m_remove->setEnabled(row >= 0);
+    m_moveUp->setEnabled(row > 0);
+    m_moveDown->setEnabled(row >= 0 && row + 1 < m_currentList->count());
+}
+
+void CustomizeToolbarDialog::apply(const QList<ToolBar::Button> &buttons, int currentRow)
+{
+    m_toolbar.setButtons(buttons);
+    fillLists(currentRow);
+}
+
+void CustomizeToolbarDialog::addButton()
+{
+    const int row = m_availableList->currentRow();
+    if (row < 0)
+        return;
+    QList<ToolBar::Button> buttons = m_toolbar.buttons();
+    // After the selected button, or at the end when none is selected.
+    const int selected = m_currentList->currentRow();
+    const int at = selected >= 0 ? selected + 1 : int(buttons.size());
+    buttons.insert(at, m_available[row]);
+    apply(buttons, at);
+}
+
+void CustomizeToolbarDialog::removeButton()
+{
+    const int row = m_currentList->currentRow();
+    QList<ToolBar::Button> buttons = m_toolbar.buttons();
+    if (row < 0 || row >= buttons.size())
+        return;
+    buttons.removeAt(row);
+    apply(buttons, row);
+}
+
+void CustomizeToolbarDialog::move(int by)
+{
+    const int row = m_currentList->currentRow();
+    QList<ToolBar::Button> buttons = m_toolbar.buttons();
+    const int to = row + by;
+    if (row < 0 || to < 0 || to >= buttons.size())
+        return;
+    buttons.swapItemsAt(row, to);
+    apply(buttons, to);
+}
+
+void CustomizeToolbarDialog::reset()
+{
+    apply(ToolBar::defaultButtons(), m_currentList->currentRow());
+}

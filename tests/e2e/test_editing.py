@@ -1,0 +1,100 @@
+"""Editing in the real program: typed text is cut with Ctrl+X and pasted back with
+Ctrl+V through the Edit menu's shortcuts, read back through the accessibility
+interface; a right-button release over the toolbar opens the customise dialog."""
+
+import sys
+import time
+import unittest
+
+import pyatspi
+
+from desktop import Desktop
+
+BINARY = sys.argv.pop(1)
+
+
+def find(accessible, role, name):
+    """The first accessible below `accessible` with this role and name."""
+    if accessible.getRole() == role and accessible.name == name:
+        return accessible
+    for i in range(accessible.childCount):
+        child = accessible.getChildAtIndex(i)
+        if child is not None:
+            found = find(child, role, name)
+            if found is not None:
+                return found
+    return None
+
+
+def wait_for(condition, timeout=20):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    return condition()
+
+
+def accessible(program, role, name):
+    """The accessible of this role and name in the running `program`, once it has
+    registered (a program closed before may still be listed for a while)."""
+    def lookup():
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            application = desktop.getChildAtIndex(i)
+            if application is not None and application.get_process_id() == program.pid:
+                return find(application, role, name)
+        return None
+    found = wait_for(lookup)
+    if found is None:
+        raise AssertionError(f"no accessible {name!r} in the program")
+    return found
+
+
+class Editing(unittest.TestCase):
+    def test_cut_and_paste_through_the_edit_shortcuts(self):
+        with Desktop() as desktop:
+            program = desktop.start(BINARY)
+            window = desktop.wait_window("Penwick - New Document")
+            text = accessible(program, pyatspi.ROLE_TEXT, "txtNotepad").queryText()
+
+            def contents():
+                return text.getText(0, -1)
+
+            desktop.type(window, "Cut me, paste me")
+            wait_for(lambda: contents() == "Cut me, paste me")
+            self.assertEqual(contents(), "Cut me, paste me")
+
+            desktop.key(window, "ctrl+a", "ctrl+x")
+            wait_for(lambda: contents() == "")
+            self.assertEqual(contents(), "")
+
+            # Pasted twice: the clipboard holds what was cut.
+            desktop.key(window, "ctrl+v", "ctrl+v")
+            expected = "Cut me, paste meCut me, paste me"
+            wait_for(lambda: contents() == expected)
+            self.assertEqual(contents(), expected)
+
+            desktop.close(window)
+            self.assertEqual(program.wait(timeout=30), 0)
+
+    def test_right_button_over_the_toolbar_opens_the_customise_dialog(self):
+        with Desktop() as desktop:
+            program = desktop.start(BINARY)
+            window = desktop.wait_window("Penwick - New Document")
+            toolbar = accessible(program, pyatspi.ROLE_TOOL_BAR, "tbToolBar").queryComponent()
+            x, y, width, height = toolbar.getExtents(pyatspi.DESKTOP_COORDS)
+            # Beside the buttons, at the toolbar's right end.
+            desktop.xdotool("mousemove", "--sync", x + width - 10, y + height // 2)
+            desktop.xdotool("click", "3")
+            dialog = desktop.wait_window("Customize Toolbar")
+
+            desktop.close(dialog)
+            desktop.wait_gone("Customize Toolbar")
+            desktop.close(window)
+            self.assertEqual(program.wait(timeout=30), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
