@@ -30,9 +30,11 @@ TextBox::TextBox(QWidget *parent)
     setFocusProxy(m_editor);
 
     // Lines wrap at the right edge, so only the vertical scroll bar is ever needed.
+    // It is always shown: a bar that appears narrows the text, and re-wrapping makes
+    // the engine lay out every line again, a long pause and much memory on a large file.
     m_editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_editor->setObjectName(QStringLiteral("txtNotepadEditor"));
     m_editor->setAccessibleName(QStringLiteral("txtNotepad"));
     m_editor->installEventFilter(this);
@@ -43,8 +45,11 @@ QString TextBox::text() const
 {
     // The raw text keeps every character as typed; only the engine's paragraph
     // separators become the CR LF line breaks of the document.
-    const QString raw = m_editor->document()->toRawText();
-    const qsizetype breaks = raw.count(QChar::ParagraphSeparator);
+    const QTextDocument *document = m_editor->document();
+    const QString raw = document->toRawText();
+    // Each block but the last ends in one separator, so the count needs no pass
+    // over the text.
+    const qsizetype breaks = document->blockCount() - 1;
     if (breaks == 0)
         return raw;
     // Built in one pass: replacing each separator in place grows the string once per

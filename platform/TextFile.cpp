@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <limits>
 #include <new>
 
@@ -164,6 +165,20 @@ qsizetype roomFor(qsizetype length, qsizetype bytesPerUnit, const TextFormat &fo
     return 4 + perUnit * (length + 2);
 }
 
+// True when every line break of the text is CR LF already: a CR is always followed
+// by an LF and an LF always follows a CR. Branch-free, so the loop vectorises.
+bool onlyCrLfBreaks(QStringView text)
+{
+    const qsizetype size = text.size();
+    if (size == 0)
+        return true;
+    const char16_t *chars = text.utf16();
+    std::uint16_t lone = (chars[0] == u'\n') | (chars[size - 1] == u'\r');
+    for (qsizetype i = 1; i < size; ++i)
+        lone |= std::uint16_t((chars[i] == u'\n') != (chars[i - 1] == u'\r'));
+    return lone == 0;
+}
+
 bool encodeUtf8(QStringView text, const TextFormat &format, QByteArray &bytes)
 {
     QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
@@ -175,10 +190,18 @@ bool encodeUtf8(QStringView text, const TextFormat &format, QByteArray &bytes)
         for (const char c : {'\xEF', '\xBB', '\xBF'})
             *out++ = c;
     }
-    forEachPart(text, format, [&](QStringView part) {
-        out = encoder.appendToBuffer(out, part);
-        return true;
-    });
+    // A text whose breaks are all in the file's style already (what the text area
+    // gives for a CR LF file) is encoded in one piece rather than line by line.
+    if (format.lineEnd == LineEnd::CrLf && onlyCrLfBreaks(text)) {
+        out = encoder.appendToBuffer(out, text);
+        if (format.finalLineEnd)
+            out = encoder.appendToBuffer(out, u"\r\n");
+    } else {
+        forEachPart(text, format, [&](QStringView part) {
+            out = encoder.appendToBuffer(out, part);
+            return true;
+        });
+    }
     bytes.truncate(out - begin);
     return true;
 }

@@ -16,6 +16,7 @@ private slots:
     void selectionCountsLineBreaksAsTwo();
     void aPositionInsideALineBreakStaysAtTheLineEnd();
     void negativeSizesAreRefused();
+    void wrapWidthStaysWhenTheTextOutgrowsTheView();
 };
 
 void tst_TextBox::textComesBackAsItWasSet_data()
@@ -25,6 +26,7 @@ void tst_TextBox::textComesBackAsItWasSet_data()
     QTest::newRow("empty") << QString() << QString();
     QTest::newRow("two lines") << u"ab\r\ncd"_s << u"ab\r\ncd"_s;
     QTest::newRow("blank line at the end") << u"ab\r\n"_s << u"ab\r\n"_s;
+    QTest::newRow("breaks first and in a row") << u"\r\n\r\nab\r\n\r\n"_s << u"\r\n\r\nab\r\n\r\n"_s;
     QTest::newRow("no-break space and line separator stay")
         << u"a\u00A0b\u2028c"_s << u"a\u00A0b\u2028c"_s;
     QTest::newRow("tab and NUL stay") << u"a\tb"_s + QChar(0) + u"c"_s << u"a\tb"_s + QChar(0) + u"c"_s;
@@ -82,6 +84,19 @@ void tst_TextBox::negativeSizesAreRefused()
     QCOMPARE(box.Width(), 100.0);
     box.setLeft(-30); // a place may be negative
     QCOMPARE(box.Left(), -30.0);
+}
+
+void tst_TextBox::wrapWidthStaysWhenTheTextOutgrowsTheView()
+{
+    // A text taller than the view must not narrow it: that would re-wrap every line.
+    TextBox box;
+    box.resize(300, 100);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const int width = box.editor()->viewport()->width();
+    box.setText(u"line\r\n"_s.repeated(200));
+    QCoreApplication::processEvents();
+    QCOMPARE(box.editor()->viewport()->width(), width);
 }
 
 QTEST_MAIN(tst_TextBox)

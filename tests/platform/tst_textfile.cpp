@@ -132,6 +132,8 @@ void tst_TextFile::encodesEachLineBreakInTheFileStyle_data()
                                            << "a\r\rb"_ba;
     QTest::newRow("lone CR and LF become CR LF")
         << u"a\nb\rc\r\n"_s << TextFormat{} << "a\r\nb\r\nc\r\n\r\n"_ba;
+    QTest::newRow("lone LF first and lone CR last become CR LF")
+        << u"\na\r\nb\r"_s << TextFormat{} << "\r\na\r\nb\r\n\r\n"_ba;
     QTest::newRow("UTF-8 with mark") << u"é"_s << TextFormat{Encoding::Utf8WithMark, LineEnd::Lf, true}
                                      << "\xEF\xBB\xBF\xC3\xA9\n"_ba;
     QTest::newRow("UTF-16 LE") << u"a\r\n😀"_s << TextFormat{Encoding::Utf16LE, LineEnd::Lf, false}
