@@ -78,7 +78,8 @@ class Desktop:
     def _wake_accessibility(self):
         """Starts the accessibility bus and registry before the program does, so a
         program started on a busy machine finds them up and registers itself."""
-        if getattr(self, "_accessibility_awake", False):
+        # Without a session bus there is no accessibility to wake (and asking aborts).
+        if getattr(self, "_accessibility_awake", False) or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
             return
         try:
             import pyatspi
