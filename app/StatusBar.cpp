@@ -12,6 +12,11 @@ StatusBar::StatusBar(QWidget *parent) : QStatusBar(parent), m_clock(new QTimer(t
     setObjectName(QStringLiteral("sbStatusBar"));
     setAccessibleName(QStringLiteral("sbStatusBar"));
     setSizeGripEnabled(false);
+    // MS Sans Serif at 8.25 points; where the desktop has no such face, its sans serif.
+    QFont panelFont = font();
+    panelFont.setFamilies({QStringLiteral("MS Sans Serif"), panelFont.family()});
+    panelFont.setPointSizeF(8.25);
+    setFont(panelFont);
     const platform::Twips twips = platform::Twips::forScreen();
 
     for (int i = 1; i <= 4; ++i) {
