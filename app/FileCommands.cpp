@@ -2,6 +2,7 @@
 
 #include "frmMain.h"
 
+#include "BusyCursor.h"
 #include "Services.h"
 #include "TextBox.h"
 #include "platform/Error.h"
@@ -54,10 +55,13 @@ void frmMain::mnuFileOpen_Click()
         cd1.Filter = openFilter();
         cd1.FilterIndex = 1;
         cd1.ShowOpen();
-        const platform::Document document = services.files.read(cd1.FileName);
-        txtNotepad->setText(document.text);
+        {
+            const BusyCursor busy;
+            const platform::Document document = services.files.read(cd1.FileName);
+            txtNotepad->setText(document.text);
+            documentFormat = document.format;
+        }
         CurrentFileName = cd1.FileName;
-        documentFormat = document.format;
         setWindowTitle(tr(documentCaption).arg(CurrentFileName));
     } catch (const platform::Cancelled &) {
     } catch (const platform::Error &error) {
@@ -99,7 +103,10 @@ void frmMain::mnuFileSaveAs_Click()
 
 void frmMain::writeDocument(const QString &path)
 {
-    const platform::TextFormat written = services.files.write(path, txtNotepad->text(), documentFormat);
+    const platform::TextFormat written = [&] {
+        const BusyCursor busy;
+        return services.files.write(path, txtNotepad->text(), documentFormat);
+    }();
     if (written.encoding != documentFormat.encoding) {
         services.messages.show(tr("Some characters of the text cannot be written in %1, so the file %2 was "
                                   "saved as UTF-8.").arg(platform::encodingName(documentFormat.encoding), path));

@@ -323,6 +323,8 @@ void tst_FileCommands::anUnreadableFileIsToldAndChangesNothing()
         QCOMPARE(services->messages.shown.size(), 1);
         QVERIFY2(services->messages.shown[0].text.contains(bad), qPrintable(services->messages.shown[0].text));
         QCOMPARE(services->messages.shown[0].title, u"Penwick"_s);
+        QVERIFY(!services->messages.shown[0].underBusyCursor);
+        QVERIFY(!QGuiApplication::overrideCursor());
         QCOMPARE(window->txtNotepad->text(), u"edited"_s);
         QCOMPARE(window->windowTitle(), u"Penwick - "_s + file);
         QCOMPARE(window->CurrentFileName, file);
@@ -350,6 +352,8 @@ void tst_FileCommands::aFailedSaveIsToldAndKeepsTheOldFileAndTheText()
     QCOMPARE(shown.size(), 2);
     QVERIFY2(shown[0].text.contains(file) && shown[0].text.contains(u"left as it was"_s), qPrintable(shown[0].text));
     QVERIFY2(shown[1].text.contains(path(u"other.txt"_s)), qPrintable(shown[1].text));
+    QVERIFY(!shown[0].underBusyCursor && !shown[1].underBusyCursor);
+    QVERIFY(!QGuiApplication::overrideCursor());
     QCOMPARE(bytesOf(file), "old\r\n"_ba);
     QVERIFY(!QFile::exists(path(u"other.txt"_s)));
     QCOMPARE(window->txtNotepad->text(), longer);

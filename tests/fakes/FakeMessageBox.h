@@ -2,6 +2,7 @@
 
 #include "platform/MessageBox.h"
 
+#include <QGuiApplication>
 #include <QList>
 #include <QString>
 
@@ -13,9 +14,13 @@ public:
     {
         QString text;
         QString title;
+        bool underBusyCursor = false; // a message must never wait under the busy pointer
     };
 
-    void show(const QString &text, const QString &title) override { shown.append({text, title}); }
+    void show(const QString &text, const QString &title) override
+    {
+        shown.append({text, title, QGuiApplication::overrideCursor() != nullptr});
+    }
 
     QList<Message> shown;
 };
