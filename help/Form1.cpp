@@ -38,6 +38,9 @@ Form1::Form1(platform::Shell &shell) : QWidget(nullptr), shell(shell)
     Label1->setGeometry(twips.toPixels(120, 120, 4455, 615));
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->setWordWrap(true);
+    // Its box reaches down over the address; the pointer and clicks go through it to
+    // the link below.
+    Label1->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void Form1::Form_Load()

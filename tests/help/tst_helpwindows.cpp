@@ -58,6 +58,7 @@ private slots:
     void helpHelpOpensOneHelpWindowWithThePlainAddress();
     void helpWindowKeepsTheProgramRunningAfterTheMainWindowCloses();
     void everyLinkOpensItsAddress();
+    void helpWindowAddressTakesTheClickWhereItShows();
     void linksAreBlueUnderlinedWithTheHandCursor();
     void handCursorIsAHandWithItsHotSpotOnTheFingerTip();
     void helpAboutShowsTheAboutWindowModalOverTheMainWindow();
@@ -190,6 +191,23 @@ void tst_HelpWindows::everyLinkOpensItsAddress()
                                                   u"https://penwick.dev"_s}));
     QCOMPARE(Module2::MailLink(), mailLink);
     QVERIFY(services->messages.shown.isEmpty());
+}
+
+void tst_HelpWindows::helpWindowAddressTakesTheClickWhereItShows()
+{
+    item("mnuHelpContents")->trigger();
+    Form1 *help = helpWindows().value(0);
+    QVERIFY(help);
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    // The text above reaches down over the address; a click on the address as the
+    // user sees it, delivered to the window, must still open the mail.
+    const QLabel *email = help->lblemail;
+    const QRect shown =
+        email->fontMetrics().boundingRect(email->contentsRect(), int(email->alignment()), email->text());
+    const QPoint point = email->mapTo(help, shown.center());
+    QCOMPARE(help->childAt(point), email);
+    QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {}, point);
+    QCOMPARE(services->links.opened, QStringList{mailLink});
 }
 
 void tst_HelpWindows::linksAreBlueUnderlinedWithTheHandCursor()
