@@ -29,6 +29,13 @@ const char *const newDocumentCaption = QT_TRANSLATE_NOOP("frmMain", "Penwick - N
 //: The main window's caption; %1 is the path of the document's file.
 const char *const documentCaption = QT_TRANSLATE_NOOP("frmMain", "Penwick - %1");
 
+// The caption for the document at `path`. The toolkit takes "[*]" in a caption as the
+// place of its unsaved-changes mark and drops it; doubled, it shows as it stands.
+QString documentCaptionFor(const QString &path)
+{
+    return frmMain::tr(documentCaption).arg(QString(path).replace(u"[*]"_s, u"[*][*]"_s));
+}
+
 } // namespace
 
 void frmMain::mnuFileNew_Click()
@@ -62,7 +69,7 @@ void frmMain::mnuFileOpen_Click()
             documentFormat = document.format;
         }
         CurrentFileName = cd1.FileName;
-        setWindowTitle(tr(documentCaption).arg(CurrentFileName));
+        setWindowTitle(documentCaptionFor(CurrentFileName));
     } catch (const platform::Cancelled &) {
     } catch (const platform::Error &error) {
         // A file that cannot be read is told; the text and the caption stay.
@@ -94,7 +101,7 @@ void frmMain::mnuFileSaveAs_Click()
         writeDocument(cd1.FileName);
         // The file just written becomes the document's file, so Save goes on writing it.
         CurrentFileName = cd1.FileName;
-        setWindowTitle(tr(documentCaption).arg(CurrentFileName));
+        setWindowTitle(documentCaptionFor(CurrentFileName));
     } catch (const platform::Cancelled &) {
     } catch (const platform::Error &error) {
         services.messages.show(error.message());

@@ -8,18 +8,17 @@ namespace SettingsText {
 
 namespace {
 
-QLocale numberLocale()
+QLocale numberLocale(QLocale locale)
 {
-    QLocale locale = QLocale::system();
     locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
     return locale;
 }
 
-std::optional<double> toNumber(const QString &text)
+std::optional<double> toNumber(const QString &text, const QLocale &locale = QLocale::system())
 {
     const QString trimmed = text.trimmed();
     bool ok = false;
-    double value = numberLocale().toDouble(trimmed, &ok);
+    double value = numberLocale(locale).toDouble(trimmed, &ok);
     if (!ok)
         value = QLocale::c().toDouble(trimmed, &ok);
     if (!ok || !std::isfinite(value))
@@ -46,19 +45,24 @@ QString fromBool(bool value)
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-std::optional<float> toSingle(const QString &text)
+std::optional<float> toSingle(const QString &text, const QLocale &locale)
 {
-    const auto number = toNumber(text);
+    const auto number = toNumber(text, locale);
     if (!number || std::fabs(*number) > 3.402823466e38)
         return std::nullopt;
     return float(*number);
 }
 
-QString fromSingle(float value)
+QString fromSingle(float value, const QLocale &locale)
 {
     if (value == 0)
         return QStringLiteral("0");
-    return numberLocale().toString(double(value), 'G', 7);
+    // Western digits and a plain minus sign, with only the decimal separator the
+    // locale's: some locales write their own digits and put a direction mark before
+    // the sign, a form that the same locale then fails to read back.
+    QString text = QLocale::c().toString(double(value), 'G', 7);
+    text.replace(QLatin1Char('.'), locale.decimalPoint());
+    return text;
 }
 
 std::optional<qint32> toColor(const QString &text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 
 #include <optional>
@@ -12,10 +13,11 @@ namespace SettingsText {
 std::optional<bool> toBool(const QString &text);
 QString fromBool(bool value);
 
-/// Decimal text by the system locale's rules (the C locale's are accepted too).
-std::optional<float> toSingle(const QString &text);
-/// At most seven significant digits, no trailing zeros, the locale's decimal separator.
-QString fromSingle(float value);
+/// Decimal text by the locale's rules (the C locale's are accepted too).
+std::optional<float> toSingle(const QString &text, const QLocale &locale = QLocale::system());
+/// At most seven significant digits, no trailing zeros, the locale's decimal separator;
+/// the digits and the sign are always "0" to "9" and "-".
+QString fromSingle(float value, const QLocale &locale = QLocale::system());
 
 /// The decimal text of a signed 32-bit colour value.
 std::optional<qint32> toColor(const QString &text);

@@ -54,6 +54,8 @@ void ToolBar::setButtons(const QList<Button> &buttons)
         return QString();
     }();
     clear();
+    // The toolbar only lets go of its buttons; they are its children still.
+    qDeleteAll(m_actions);
     m_actions.clear();
     delete m_group;
     m_group = new QActionGroup(this);

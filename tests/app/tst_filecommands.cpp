@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -33,6 +34,7 @@ private slots:
     void newAndCloseForgetTheFileAndTouchNone();
     void saveWithoutAFileAsksAndTheNewFileIsAdopted();
     void saveAsThenSaveWritesTheNewFile();
+    void theCaptionShowsThePathAsItStands();
     void cancelChangesNothing();
     void dialogsKeepTheirPropertiesFromOneUseToTheNext();
     void anUnreadableFileIsToldAndChangesNothing();
@@ -248,6 +250,22 @@ void tst_FileCommands::saveAsThenSaveWritesTheNewFile()
     trigger("mnuFileSaveAs");
     QCOMPARE(bytesOf(first), "three"_ba);
     QCOMPARE(services->messages.shown.size(), 0);
+}
+
+void tst_FileCommands::theCaptionShowsThePathAsItStands()
+{
+    // "[*]" is a character sequence like any other in a file name.
+    const QString opened = path(u"notes [*].txt"_s);
+    const QString saved = path(u"[*][*] copy.txt"_s);
+    writeFile(opened, "one"_ba);
+    open(opened);
+    QCOMPARE(window->CurrentFileName, opened);
+    QCOMPARE(window->windowHandle()->title(), u"Penwick - "_s + opened);
+
+    services->dialogs.choose(saved);
+    trigger("mnuFileSaveAs");
+    QCOMPARE(bytesOf(saved), "one"_ba);
+    QCOMPARE(window->windowHandle()->title(), u"Penwick - "_s + saved);
 }
 
 void tst_FileCommands::cancelChangesNothing()

@@ -33,6 +33,8 @@ private slots:
     void aWindowNoScreenShowsComesBackAtTheDefaultPlace();
     void textForms_data();
     void textForms();
+    void numbersReadBackInTheirLocale_data();
+    void numbersReadBackInTheirLocale();
     void systemColoursFollowTheDesktopPalette();
 
 private:
@@ -246,6 +248,32 @@ void tst_Settings::textForms()
         result = SettingsText::fromColor(*value);
     }
     QCOMPARE(result, readsAs);
+}
+
+void tst_Settings::numbersReadBackInTheirLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<float>("value");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("German fraction") << u"de_DE"_s << 8.25f << u"8,25"_s;
+    QTest::newRow("Swedish negative place") << u"sv_SE"_s << -1500.0f << u"-1500"_s;
+    QTest::newRow("Egyptian Arabic fraction") << u"ar_EG"_s << 8.25f << u"8\u066B25"_s;
+    QTest::newRow("Egyptian Arabic negative place") << u"ar_EG"_s << -600.0f << u"-600"_s;
+    QTest::newRow("Persian negative fraction") << u"fa_IR"_s << -8.25f << u"-8\u066B25"_s;
+    QTest::newRow("Burmese size") << u"my_MM"_s << 6500.0f << u"6500"_s;
+}
+
+void tst_Settings::numbersReadBackInTheirLocale()
+{
+    // Written with the locale's decimal separator only, and read back by the same
+    // locale's rules to the same value.
+    QFETCH(QString, locale);
+    QFETCH(float, value);
+    QFETCH(QString, written);
+    const QLocale numbers(locale);
+    const QString text = SettingsText::fromSingle(value, numbers);
+    QCOMPARE(text, written);
+    QCOMPARE(SettingsText::toSingle(text, numbers), std::optional<float>(value));
 }
 
 void tst_Settings::systemColoursFollowTheDesktopPalette()

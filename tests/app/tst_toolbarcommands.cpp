@@ -396,6 +396,8 @@ void tst_ToolbarCommands::customiseReordersButtons()
 void tst_ToolbarCommands::customiseResetsToTheDefaultButtons()
 {
     QTest::mouseClick(toolButton(u"Right"_s), Qt::LeftButton);
+    const auto actionCount = [this] { return window->tbToolBar->findChildren<QAction *>().size(); };
+    const qsizetype actionsAtStart = actionCount();
     Customise customise(*window->tbToolBar);
     for (int i = 0; i < 4; ++i) {
         customise.current->setCurrentRow(0);
@@ -411,6 +413,8 @@ void tst_ToolbarCommands::customiseResetsToTheDefaultButtons()
     // The pressed alignment button stays pressed.
     QCOMPARE(window->tbToolBar->value(u"Right"_s), 1);
     QCOMPARE(window->tbToolBar->value(u"Left"_s), 0);
+    // The buttons that customising replaced are gone, not kept beside the new ones.
+    QCOMPARE(actionCount(), actionsAtStart);
 }
 
 QTEST_MAIN(tst_ToolbarCommands)
