@@ -323,6 +323,13 @@ void frmMain::applyStoredSettings()
         left = top = 1000;
         width = height = 6500;
     }
+    // A window larger than all the screens together is of no use and only costs
+    // memory (a hand-edited size of 1E+09 asked for gigabytes): it takes their size.
+    if (const QScreen *primary = QGuiApplication::primaryScreen()) {
+        const QRect desktop = primary->virtualGeometry();
+        width = std::min(width, twips.fromPixels(desktop.width()));
+        height = std::min(height, twips.fromPixels(desktop.height()));
+    }
     setLeft(left);
     setTop(top);
     setWidth(width);

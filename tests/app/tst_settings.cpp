@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
 
@@ -31,6 +32,7 @@ private slots:
     void keysAreFoundWhateverTheirCase();
     void unreadableValuesFallBackToTheirDefaults();
     void aWindowNoScreenShowsComesBackAtTheDefaultPlace();
+    void aWindowLargerThanTheScreensTakesTheirSize();
     void textForms_data();
     void textForms();
     void numbersReadBackInTheirLocale_data();
@@ -210,6 +212,19 @@ void tst_Settings::aWindowNoScreenShowsComesBackAtTheDefaultPlace()
     QCOMPARE(window->Left(), 1000.0);
     QCOMPARE(window->Top(), 1000.0);
     QCOMPARE(window->Width(), 6500.0);
+}
+
+void tst_Settings::aWindowLargerThanTheScreensTakesTheirSize()
+{
+    store(u"MainLeft"_s, u"-600"_s);
+    store(u"MainWidth"_s, u"1E+09"_s);
+    store(u"MainHeight"_s, u"7200"_s);
+    TestServices services;
+    auto window = start(services);
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    QCOMPARE(window->frameGeometry().width(), desktop.width());
+    QCOMPARE(window->Height(), 7200.0);
+    QCOMPARE(window->Left(), -600.0); // partly off-screen stays where it was
 }
 
 void tst_Settings::textForms_data()
