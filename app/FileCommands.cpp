@@ -49,10 +49,8 @@ void frmMain::mnuFileNew_Click()
 
 void frmMain::mnuFileClose_Click()
 {
-    txtNotepad->setText(QString());
-    setWindowTitle(tr(newDocumentCaption));
-    CurrentFileName.clear();
-    documentFormat = {};
+    // Close is New: no file is read, written or closed.
+    mnuFileNew_Click();
 }
 
 void frmMain::mnuFileOpen_Click()
