@@ -53,21 +53,29 @@ void frmMain::mnuFormatFont_Click()
     }
 }
 
+namespace {
+
+// Exactly one of the three alignment items carries the check mark: the one of `alignment`.
+void checkAlignment(const frmMain &window, int alignment)
+{
+    window.menuItem(QStringLiteral("mnuFormatLeft"))->setChecked(alignment == 0);
+    window.menuItem(QStringLiteral("mnuFormatRight"))->setChecked(alignment == 1);
+    window.menuItem(QStringLiteral("mnuFormatCentered"))->setChecked(alignment == 2);
+}
+
+} // namespace
+
 void frmMain::mnuFormatLeft_Click()
 {
     // The toolbar is left as it is: only Centered and Right press a button.
     txtNotepad->setAlignment(0);
-    menuItem(QStringLiteral("mnuFormatLeft"))->setChecked(true);
-    menuItem(QStringLiteral("mnuFormatRight"))->setChecked(false);
-    menuItem(QStringLiteral("mnuFormatCentered"))->setChecked(false);
+    checkAlignment(*this, 0);
 }
 
 void frmMain::mnuFormatCentered_Click()
 {
     txtNotepad->setAlignment(2);
-    menuItem(QStringLiteral("mnuFormatLeft"))->setChecked(false);
-    menuItem(QStringLiteral("mnuFormatRight"))->setChecked(false);
-    menuItem(QStringLiteral("mnuFormatCentered"))->setChecked(true);
+    checkAlignment(*this, 2);
     // A button customised away is not pressed; the alignment still applies.
     tbToolBar->setValue(QStringLiteral("center"), 1);
 }
@@ -75,8 +83,6 @@ void frmMain::mnuFormatCentered_Click()
 void frmMain::mnuFormatRight_Click()
 {
     txtNotepad->setAlignment(1);
-    menuItem(QStringLiteral("mnuFormatLeft"))->setChecked(false);
-    menuItem(QStringLiteral("mnuFormatRight"))->setChecked(true);
-    menuItem(QStringLiteral("mnuFormatCentered"))->setChecked(false);
+    checkAlignment(*this, 1);
     tbToolBar->setValue(QStringLiteral("right"), 1);
 }
