@@ -1,6 +1,7 @@
 """The real program starts, shows its window, and a user's close stores the settings."""
 
 import sys
+import time
 import unittest
 
 from desktop import Desktop, read_ini
@@ -50,6 +51,60 @@ class StartUpAndClose(unittest.TestCase):
             self.assertEqual(desktop.geometry(window)[:2], (240, 60))
             desktop.close(window)
             self.assertEqual(program.wait(timeout=30), 0)
+
+
+# 15 twips to the pixel at 96 DPI.
+TWIPS = 15
+# With an empty store: left and top 1000, width and height 6500 twips.
+FIRST_RUN = (1000 / TWIPS, 1000 / TWIPS, 6500 / TWIPS, 6500 / TWIPS)
+
+
+def stored_frame(desktop):
+    stored = read_ini(desktop.settings_file())
+    return tuple(float(stored[key]) / TWIPS for key in ("MainLeft", "MainTop", "MainWidth", "MainHeight"))
+
+
+def near(a, b):
+    """Equal but for the rounding of twips to whole pixels."""
+    return all(abs(x - y) <= 1 for x, y in zip(a, b))
+
+
+class PlaceAndSizeOverRuns(unittest.TestCase):
+    """Run after run the window's outer frame is the stored place and size, with and
+    without a window manager's frame around it."""
+
+    def wait_frame(self, desktop, window, expected):
+        deadline = time.monotonic() + 10
+        frame = desktop.frame_geometry(window)
+        while not near(frame, expected) and time.monotonic() < deadline:
+            time.sleep(0.05)
+            frame = desktop.frame_geometry(window)
+        return frame
+
+    def three_runs(self, window_manager):
+        with Desktop(window_manager=window_manager) as desktop:
+            expected = FIRST_RUN
+            for run in range(1, 4):
+                program = desktop.start(BINARY)
+                window = desktop.wait_window("Penwick - New Document")
+                frame = self.wait_frame(desktop, window, expected)
+                self.assertTrue(near(frame, expected), f"run {run}: the frame is {frame}, not {expected}")
+                if run == 1:
+                    # The user puts it somewhere of their own.
+                    desktop.xdotool("windowmove", "--sync", window, 150, 130)
+                    desktop.xdotool("windowsize", "--sync", window, 640, 480)
+                    frame = desktop.frame_geometry(window)
+                    self.assertFalse(near(frame, FIRST_RUN), "the window did not move")
+                desktop.close(window)
+                self.assertEqual(program.wait(timeout=30), 0)
+                expected = stored_frame(desktop)
+                self.assertTrue(near(expected, frame), f"run {run}: stored {expected} for the frame {frame}")
+
+    def test_without_a_window_manager(self):
+        self.three_runs(window_manager=False)
+
+    def test_with_openbox_framing_the_window(self):
+        self.three_runs(window_manager=True)
 
 
 if __name__ == "__main__":
