@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -127,6 +128,27 @@ bool waitForWindowFrame(QWidget &window, std::chrono::milliseconds limit)
     // The user's input waits until the window stands where it belongs.
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     return framed();
+}
+
+void centreOnOwner(QWidget &dialog)
+{
+    const QWidget *owner = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+    if (!owner)
+        return;
+    // A dialog's own frame is not known before it is first mapped: until then it
+    // counts as thick as the owner's.
+    QMargins margins = dialog.windowHandle() ? dialog.windowHandle()->frameMargins() : QMargins();
+    if (margins.isNull())
+        margins = frameMargins(*owner);
+    QRect frame = QRect(QPoint(), dialog.size()).marginsAdded(margins);
+    frame.moveCenter(owner->frameGeometry().center());
+    if (const QScreen *screen = owner->screen()) {
+        // Where it cannot lie whole on the screen, its top left corner stays in view.
+        const QRect available = screen->availableGeometry();
+        frame.moveLeft(std::max(available.left(), std::min(frame.left(), available.right() + 1 - frame.width())));
+        frame.moveTop(std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - frame.height())));
+    }
+    dialog.setGeometry(QRect(frame.topLeft() + QPoint(margins.left(), margins.top()), dialog.size()));
 }
 
 } // namespace platform
