@@ -6,15 +6,11 @@ class QWidget;
 
 namespace platform {
 
-/// Waits, at most `limit`, until the window manager has framed the shown top-level
-/// `window` and the toolkit knows the frame's margins, so that a place and size of the
-/// outer frame can be applied and read back. True at once where windows get no frame of
-/// a window manager (none runs, or the desktop is not X11); false when the limit passed.
+/// Waits, at most `limit`, until a window manager has framed the shown `window` and the
+/// toolkit knows the frame; true at once where none frames it, false when time ran out.
 bool waitForWindowFrame(QWidget &window, std::chrono::milliseconds limit);
 
-/// Moves the `dialog`, about to be shown, so that its frame is centred on its owner's
-/// frame, and then only as far as needed to lie whole on the owner's screen. A dialog
-/// without an owner stays where it is.
+/// Centres the `dialog`'s frame on its owner's, then keeps it whole on the owner's screen.
 void centreOnOwner(QWidget &dialog);
 
 } // namespace platform
