@@ -1,12 +1,15 @@
 #include "CustomizeToolbarDialog.h"
 
 #include "ImageList.h"
+#include "platform/WindowFrame.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -23,9 +26,26 @@ QPushButton *makeButton(const QString &caption, const QString &name, QWidget *pa
     return button;
 }
 
-QListWidget *makeList(const QString &name, const QString &accessibleName, QWidget *parent)
+// A list as wide as the entries it may hold, not the toolkit's fixed 256 pixels, so
+// that the dialog fits over a main window of the first-run size.
+class ButtonList : public QListWidget
 {
-    auto *list = new QListWidget(parent);
+public:
+    using QListWidget::QListWidget;
+    int entriesWidth = 0;
+
+    QSize sizeHint() const override
+    {
+        QSize hint = QListWidget::sizeHint();
+        if (entriesWidth > 0)
+            hint.setWidth(entriesWidth + 2 * frameWidth() + verticalScrollBar()->sizeHint().width());
+        return hint;
+    }
+};
+
+ButtonList *makeList(const QString &name, const QString &accessibleName, QWidget *parent)
+{
+    auto *list = new ButtonList(parent);
     list->setObjectName(name);
     list->setAccessibleName(accessibleName);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -86,6 +106,17 @@ CustomizeToolbarDialog::CustomizeToolbarDialog(ToolBar &toolbar, QWidget *parent
     connect(m_currentList, &QListWidget::currentRowChanged, this, &CustomizeToolbarDialog::updateActions);
 
     fillLists(-1);
+    // Every entry there can be is in one of the two lists.
+    const int entriesWidth = std::max(m_availableList->sizeHintForColumn(0), m_currentList->sizeHintForColumn(0));
+    for (QListWidget *list : {m_availableList, m_currentList})
+        static_cast<ButtonList *>(list)->entriesWidth = entriesWidth;
+}
+
+void CustomizeToolbarDialog::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous())
+        platform::centreOnOwner(*this);
+    QDialog::showEvent(event);
 }
 
 void CustomizeToolbarDialog::fillLists(int currentRow)

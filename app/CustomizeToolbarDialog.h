@@ -16,6 +16,10 @@ class CustomizeToolbarDialog : public QDialog
 public:
     explicit CustomizeToolbarDialog(ToolBar &toolbar, QWidget *parent = nullptr);
 
+protected:
+    // Opens centred on the main window, as the other dialogs do.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void addButton();
     void removeButton();

@@ -10,6 +10,7 @@
 #include "calculator/BasicCalc.h"
 #include "platform/Error.h"
 #include "platform/SettingsStore.h"
+#include "platform/WindowFrame.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -26,6 +27,9 @@ namespace {
 
 const QString appTitle = QStringLiteral("Penwick");
 const QString section = QStringLiteral("Settings");
+
+// How long start-up waits for a window manager to frame the window.
+constexpr std::chrono::milliseconds frameWaitLimit{1000};
 
 // The height of the toolbar and of the status bar's strip, in twips.
 constexpr double toolbarHeight = 420;
@@ -279,6 +283,9 @@ void frmMain::Form_Load()
     setGeometry(twips.toPixels(3135, 3285, 8040, 5625));
     show();
     repaint();
+    // The stored place and size are the outer frame's: a window manager frames the
+    // window only after it is shown, and until then the frame would count as nothing.
+    platform::waitForWindowFrame(*this, frameWaitLimit);
     applyStoredSettings();
 }
 

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QFileInfo>
@@ -40,6 +41,8 @@ private slots:
     void rightButtonReleaseOpensTheCustomiseDialog_data();
     void rightButtonReleaseOpensTheCustomiseDialog();
     void toolsMenuOpensTheCustomiseDialog();
+    void theCustomiseDialogOpensCentredOnTheMainWindow_data();
+    void theCustomiseDialogOpensCentredOnTheMainWindow();
     void theRightClickedButtonCanBeRemoved();
 
     void customiseRemovesAndAddsButtons();
@@ -266,6 +269,39 @@ void tst_ToolbarCommands::rightButtonReleaseOpensTheCustomiseDialog()
 void tst_ToolbarCommands::toolsMenuOpensTheCustomiseDialog()
 {
     QVERIFY(opensCustomiseDialog([&] { item("mnuToolsToolbar")->trigger(); }));
+}
+
+void tst_ToolbarCommands::theCustomiseDialogOpensCentredOnTheMainWindow_data()
+{
+    // The main window's place and size; none for the first run's.
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<bool>("atTheRightEdge");
+    QTest::newRow("first-run place") << QRect() << false;
+    QTest::newRow("moved and larger") << QRect(150, 60, 560, 480) << false;
+    QTest::newRow("half off the screen") << QRect(0, 80, 300, 300) << true;
+}
+
+void tst_ToolbarCommands::theCustomiseDialogOpensCentredOnTheMainWindow()
+{
+    QFETCH(QRect, place);
+    QFETCH(bool, atTheRightEdge);
+    const QRect screen = window->screen()->availableGeometry();
+    if (atTheRightEdge)
+        place.moveLeft(screen.right() - place.width() / 2);
+    if (!place.isNull())
+        window->setGeometry(place);
+    QRect dialog;
+    QVERIFY(opensCustomiseDialog([&] { item("mnuToolsToolbar")->trigger(); },
+                                 [&](CustomizeToolbarDialog &shown) { dialog = shown.frameGeometry(); }));
+
+    const QRect owner = window->frameGeometry();
+    QVERIFY2(screen.contains(dialog), qPrintable(u"%1,%2 %3x%4"_s.arg(dialog.x()).arg(dialog.y())
+                                                     .arg(dialog.width()).arg(dialog.height())));
+    QVERIFY(std::abs(dialog.center().y() - owner.center().y()) <= 1);
+    if (atTheRightEdge)
+        QCOMPARE(dialog.right(), screen.right());
+    else
+        QVERIFY(std::abs(dialog.center().x() - owner.center().x()) <= 1);
 }
 
 void tst_ToolbarCommands::theRightClickedButtonCanBeRemoved()

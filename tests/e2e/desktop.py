@@ -1,8 +1,8 @@
 """A private X11 desktop for tests: Xvfb, the real program, real X11 events.
 
-There is no window manager: keyboard focus is given with `xdotool windowfocus`,
-and a window is closed the way a window manager closes it, with the
-WM_DELETE_WINDOW client message.
+There is no window manager unless a test asks for one (openbox): keyboard focus is
+given with `xdotool windowfocus`, and a window is closed the way a window manager
+closes it, with the WM_DELETE_WINDOW client message.
 """
 
 import os
@@ -15,7 +15,7 @@ from Xlib import X, display as xdisplay, protocol
 
 
 class Desktop:
-    def __init__(self, width=1280, height=1024):
+    def __init__(self, width=1280, height=1024, window_manager=False):
         self.home = tempfile.mkdtemp(prefix="penwick-e2e-")
         self.config = os.path.join(self.home, "config")
         self.runtime = os.path.join(self.home, "runtime")
@@ -43,6 +43,21 @@ class Desktop:
         self.processes = []
         self.x = xdisplay.Display(self.display)
         self._stub_link_opener()
+        if window_manager:
+            self._start_window_manager()
+
+    def _start_window_manager(self):
+        """openbox with its stock configuration, up once it has announced itself on
+        the root window."""
+        self.processes.append(subprocess.Popen(
+            ["openbox", "--sm-disable"], env=self.env, stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        check = self.x.intern_atom("_NET_SUPPORTING_WM_CHECK")
+        deadline = time.monotonic() + 30
+        while self.x.screen().root.get_full_property(check, X.AnyPropertyType) is None:
+            if time.monotonic() > deadline:
+                raise TimeoutError("openbox did not start")
+            time.sleep(0.05)
 
     def _stub_link_opener(self):
         """Links the program opens go to a stub `xdg-open` first on the PATH, which
@@ -147,6 +162,15 @@ class Desktop:
         geometry = win.get_geometry()
         origin = win.translate_coords(self.x.screen().root, 0, 0)
         return (-origin.x, -origin.y, geometry.width, geometry.height)
+
+    def frame_geometry(self, window):
+        """(x, y, width, height) of the window's outer frame: the window and the frame a
+        window manager put around it (_NET_FRAME_EXTENTS; none without one)."""
+        x, y, width, height = self.geometry(window)
+        win = self.x.create_resource_object("window", window)
+        extents = win.get_full_property(self.x.intern_atom("_NET_FRAME_EXTENTS"), X.AnyPropertyType)
+        left, right, top, bottom = extents.value if extents else (0, 0, 0, 0)
+        return (x - left, y - top, width + left + right, height + top + bottom)
 
     def close(self, window):
         """Closes a window as a user's click on its close box does."""

@@ -1,6 +1,7 @@
 """Editing in the real program: typed text is cut with Ctrl+X and pasted back with
 Ctrl+V through the Edit menu's shortcuts, read back through the accessibility
-interface; a right-button release over the toolbar opens the customise dialog."""
+interface; a right-button release over the toolbar opens the customise dialog, and
+Tools > Customize Toolbar opens it centred on the main window."""
 
 import sys
 import time
@@ -94,6 +95,47 @@ class Editing(unittest.TestCase):
             desktop.wait_gone("Customize Toolbar")
             desktop.close(window)
             self.assertEqual(program.wait(timeout=30), 0)
+
+
+def centre(frame):
+    x, y, width, height = frame
+    return (x + width / 2, y + height / 2)
+
+
+class CustomiseDialogPlace(unittest.TestCase):
+    """The customise dialog opens centred on the main window at its first-run place and
+    size, frame on frame, with and without a window manager's frames."""
+
+    def opens_centred(self, window_manager):
+        with Desktop(window_manager=window_manager) as desktop:
+            program = desktop.start(BINARY)
+            window = desktop.wait_window("Penwick - New Document")
+            # Left and top 1000, width and height 6500 twips, at 15 twips to the pixel.
+            first_run = (67, 67, 433, 433)
+            self.assertEqual(wait_for(lambda: desktop.frame_geometry(window) == first_run and first_run),
+                             first_run)
+            desktop.key(window, "alt+t")
+            desktop.xdotool("key", "t")
+            dialog = desktop.wait_window("Customize Toolbar")
+
+            def centred():
+                owner, frame = centre(first_run), centre(desktop.frame_geometry(dialog))
+                return abs(owner[0] - frame[0]) <= 1 and abs(owner[1] - frame[1]) <= 1
+            wait_for(centred, timeout=5)
+            frame = desktop.frame_geometry(dialog)
+            self.assertTrue(centred(), f"the dialog's frame {frame} is not centred on {first_run}")
+            self.assertGreaterEqual(frame[0], 0)
+
+            desktop.close(dialog)
+            desktop.wait_gone("Customize Toolbar")
+            desktop.close(window)
+            self.assertEqual(program.wait(timeout=30), 0)
+
+    def test_without_a_window_manager(self):
+        self.opens_centred(window_manager=False)
+
+    def test_with_openbox(self):
+        self.opens_centred(window_manager=True)
 
 
 if __name__ == "__main__":
