@@ -170,8 +170,13 @@ void SpellingDialog::continueChecking()
 void SpellingDialog::present()
 {
     const auto [sentence, word] = m_run.sentence();
+    // The text edit gives new text the format at its cursor, which may still be the
+    // last word's highlight: the sentence is put in plain, then the word highlighted.
+    m_sentence->setCurrentCharFormat(QTextCharFormat());
     m_sentence->setPlainText(sentence);
     QTextCursor cursor(m_sentence->document());
+    cursor.select(QTextCursor::Document);
+    cursor.setCharFormat(QTextCharFormat());
     cursor.setPosition(int(word.start));
     cursor.setPosition(int(word.end()), QTextCursor::KeepAnchor);
     QTextCharFormat highlight;
