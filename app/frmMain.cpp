@@ -123,7 +123,6 @@ frmMain::frmMain(Services &services, QWidget *parent)
       twips(platform::Twips::forScreen())
 {
     setObjectName(QStringLiteral("frmMain"));
-    setAccessibleName(QStringLiteral("frmMain"));
     setWindowTitle(tr("Penwick - New Document"));
     QIcon icon(QStringLiteral(":/icons/penwick.svg"));
     icon.addFile(QStringLiteral(":/icons/penwick-32.png"), QSize(32, 32));
@@ -147,7 +146,6 @@ void frmMain::createControls()
 
     txtNotepad = new TextBox(client);
     txtNotepad->setObjectName(QStringLiteral("txtNotepad"));
-    txtNotepad->setAccessibleName(QStringLiteral("txtNotepad"));
     txtNotepad->setLeft(0);
     txtNotepad->setTop(480);
     txtNotepad->setWidth(7935);
@@ -172,7 +170,6 @@ void frmMain::createControls()
 
     Command1 = new QPushButton(tr("colour"), client);
     Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setAccessibleName(tr("colour"));
     Command1->setGeometry(twips.toPixels(240, 2400, 1815, 855));
     Command1->setVisible(false);
 

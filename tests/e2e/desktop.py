@@ -197,3 +197,82 @@ def read_ini(path):
                 key, value = line.split("=", 1)
                 values[key] = value
     return values
+
+
+# Finding the program's windows and controls over AT-SPI, as a screen reader does: by
+# role, title or text, never by code name (Qt does not export object names).
+
+def _application(pid):
+    """The program's accessible application, or None while it has not registered.
+    Applications of earlier tests may still be listed; asking a gone one anything
+    waits for a D-Bus time-out, so only the program's own is asked."""
+    import pyatspi
+    for application in pyatspi.Registry.getDesktop(0):
+        try:
+            if application is not None and application.get_process_id() == pid:
+                return application
+        except Exception:
+            continue
+    return None
+
+
+def _matches(node, role, name):
+    try:
+        return node is not None and (role is None or node.getRole() == role) and \
+            (name is None or node.name == name)
+    except Exception:
+        return False
+
+
+def find_accessible(pid, role=None, name=None, window=None, timeout=30):
+    """The first accessible of the program with process id `pid` that has this role
+    (a pyatspi ROLE_ constant) and name, inside its window titled `window` if given."""
+    import pyatspi
+    deadline = time.monotonic() + timeout
+    while True:
+        application = _application(pid)
+        roots = []
+        if application is not None:
+            if window is None:
+                roots = [application]
+            else:
+                roots = [child for child in application if _matches(child, None, window)]
+        for root in roots:
+            if _matches(root, role, name):
+                return root
+            found = pyatspi.findDescendant(root, lambda node: _matches(node, role, name))
+            if found is not None:
+                return found
+        if time.monotonic() >= deadline:
+            raise TimeoutError(f"no accessible of role {role} named {name!r} in window {window!r} "
+                               f"of process {pid}")
+        time.sleep(0.1)
+
+
+def find_window(pid, title, timeout=30):
+    """The program's top-level accessible whose name is the window title `title`."""
+    deadline = time.monotonic() + timeout
+    while True:
+        application = _application(pid)
+        for child in application or []:
+            if _matches(child, None, title):
+                return child
+        if time.monotonic() >= deadline:
+            raise TimeoutError(f"no window titled {title!r} in process {pid}")
+        time.sleep(0.1)
+
+
+def text_of(accessible):
+    """The whole text of an accessible with a text interface."""
+    text = accessible.queryText()
+    return text.getText(0, text.characterCount)
+
+
+def wait_text(accessible, expected, timeout=30):
+    """Polls the text until it reads `expected`; returns what it read last."""
+    deadline = time.monotonic() + timeout
+    seen = text_of(accessible)
+    while seen != expected and time.monotonic() < deadline:
+        time.sleep(0.1)
+        seen = text_of(accessible)
+    return seen
