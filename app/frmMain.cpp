@@ -1,6 +1,7 @@
 #include "frmMain.h"
 
 #include "ImageList.h"
+#include "PaletteIcon.h"
 #include "Services.h"
 #include "SettingsText.h"
 #include "StatusBar.h"
@@ -166,7 +167,7 @@ void frmMain::createControls()
     };
     for (const auto &[key, file] : images)
         imlToolbarIcons->add(QString::fromLatin1(key),
-                             QIcon(QStringLiteral(":/toolbar/%1.svg").arg(QLatin1String(file))));
+                             paletteIcon(QStringLiteral(":/toolbar/%1.svg").arg(QLatin1String(file))));
 
     Command1 = new QPushButton(tr("colour"), client);
     Command1->setObjectName(QStringLiteral("Command1"));

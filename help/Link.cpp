@@ -1,6 +1,7 @@
 #include "Link.h"
 
 #include "HandCursor.h"
+#include "PaletteRule.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -52,10 +53,11 @@ Link *Link::make(QWidget *control)
 
 Link::Link(QWidget *control) : QObject(control), m_control(control), m_focusFrame(new FocusFrame(control))
 {
-    QPalette palette = control->palette();
-    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
-        palette.setColor(role, QColor(0x00, 0x00, 0xFF));
-    control->setPalette(palette);
+    followPalette(control, [](QPalette &own, const QPalette &inherited) {
+        const QColor color = readableColor(inherited, QColor(0x00, 0x00, 0xFF), QPalette::Link);
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
+            own.setColor(role, color);
+    });
     QFont font = control->font();
     font.setUnderline(true);
     control->setFont(font);

@@ -3,6 +3,7 @@
 #include "Line.h"
 #include "Link.h"
 #include "Module2.h"
+#include "PaletteRule.h"
 #include "platform/Error.h"
 #include "platform/FileSearch.h"
 #include "platform/Launcher.h"
@@ -48,9 +49,9 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, QRect plac
 
 void setTextColor(QWidget *control, QColor color)
 {
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::WindowText, color);
-    control->setPalette(palette);
+    followPalette(control, [color](QPalette &own, const QPalette &inherited) {
+        own.setColor(QPalette::WindowText, readableColor(inherited, color, QPalette::WindowText));
+    });
 }
 
 } // namespace
@@ -78,13 +79,12 @@ frmAbout::frmAbout(const AboutServices &services, QWidget *owner)
     Text1->setReadOnly(true);
     Text1->setTextMargins(0, 0, 0, 0);
     Text1->setFont(sansSerif(8.25));
-    {
-        QPalette palette = Text1->palette();
-        const QColor buttonFace = palette.color(QPalette::Button);
-        palette.setColor(QPalette::Base, buttonFace);
-        palette.setColor(QPalette::Window, buttonFace);
-        Text1->setPalette(palette);
-    }
+    // The box is drawn in the desktop's button face, whichever that is now.
+    followPalette(Text1, [](QPalette &own, const QPalette &inherited) {
+        const QColor buttonFace = inherited.color(QPalette::Button);
+        own.setColor(QPalette::Base, buttonFace);
+        own.setColor(QPalette::Window, buttonFace);
+    });
     fitFontToWidth(Text1, Text1->text());
     Text1->setCursorPosition(0);
     connect(Link::make(Text1), &Link::Click, this, &frmAbout::Text1_Click);

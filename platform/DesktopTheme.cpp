@@ -5,6 +5,9 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 
+#include <algorithm>
+#include <cmath>
+
 namespace platform {
 
 std::optional<bool> DesktopTheme::prefersDark()
@@ -38,6 +41,19 @@ std::optional<bool> DesktopTheme::prefersDark()
 bool DesktopTheme::isDark(const QPalette &palette)
 {
     return palette.color(QPalette::Window).lightness() < 128;
+}
+
+double DesktopTheme::contrast(QColor a, QColor b)
+{
+    const auto luminance = [](QColor color) {
+        const auto linear = [](double channel) {
+            return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+    };
+    const double lighter = std::max(luminance(a), luminance(b));
+    const double darker = std::min(luminance(a), luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
 }
 
 QPalette DesktopTheme::darkPalette()

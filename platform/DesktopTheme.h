@@ -20,6 +20,10 @@ public:
 
     /// Whether a palette's windows are drawn dark.
     static bool isDark(const QPalette &palette);
+
+    /// The contrast ratio of two colours as the web's accessibility guidelines define
+    /// it, from 1 (the same) to 21 (black on white).
+    static double contrast(QColor a, QColor b);
 };
 
 } // namespace platform
