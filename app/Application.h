@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <optional>
+
 namespace platform {
 class MessageBox;
 }
@@ -17,8 +19,9 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 
 private:
-    void followDesktopColorScheme();
+    void followDesktopColorScheme(std::optional<bool> prefersDark);
     void report(const QString &message) noexcept;
 
     platform::MessageBox *m_messages = nullptr;
+    bool m_darkPaletteSet = false;
 };

@@ -10,7 +10,7 @@
 StatusBar::StatusBar(QWidget *parent) : QStatusBar(parent), m_clock(new QTimer(this))
 {
     setObjectName(QStringLiteral("sbStatusBar"));
-    setAccessibleName(QStringLiteral("sbStatusBar"));
+    setAccessibleName(tr("Status Bar"));
     setSizeGripEnabled(false);
     // MS Sans Serif at 8.25 points; where the desktop has no such face, its sans serif.
     QFont panelFont = font();

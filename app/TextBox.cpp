@@ -36,7 +36,8 @@ TextBox::TextBox(QWidget *parent)
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_editor->setObjectName(QStringLiteral("txtNotepadEditor"));
-    m_editor->setAccessibleName(QStringLiteral("txtNotepad"));
+    // The text area shows no label of its own: screen readers announce this name.
+    m_editor->setAccessibleName(tr("Text"));
     m_editor->installEventFilter(this);
     applyColors();
 }

@@ -34,7 +34,7 @@ QList<ToolBar::Button> ToolBar::defaultButtons()
 ToolBar::ToolBar(const ImageList &images, QWidget *parent) : QToolBar(parent), m_images(images)
 {
     setObjectName(QStringLiteral("tbToolBar"));
-    setAccessibleName(QStringLiteral("tbToolBar"));
+    setAccessibleName(tr("Toolbar"));
     setMovable(false);
     setFloatable(false);
     setIconSize(images.imageSize());

@@ -1,6 +1,7 @@
 #include "frmMain.h"
 
 #include "ImageList.h"
+#include "PaletteIcon.h"
 #include "Services.h"
 #include "SettingsText.h"
 #include "StatusBar.h"
@@ -127,7 +128,6 @@ frmMain::frmMain(Services &services, QWidget *parent)
       twips(platform::Twips::forScreen())
 {
     setObjectName(QStringLiteral("frmMain"));
-    setAccessibleName(QStringLiteral("frmMain"));
     setWindowTitle(tr("Penwick - New Document"));
     QIcon icon(QStringLiteral(":/icons/penwick.svg"));
     icon.addFile(QStringLiteral(":/icons/penwick-32.png"), QSize(32, 32));
@@ -151,7 +151,6 @@ void frmMain::createControls()
 
     txtNotepad = new TextBox(client);
     txtNotepad->setObjectName(QStringLiteral("txtNotepad"));
-    txtNotepad->setAccessibleName(QStringLiteral("txtNotepad"));
     txtNotepad->setLeft(0);
     txtNotepad->setTop(480);
     txtNotepad->setWidth(7935);
@@ -172,11 +171,10 @@ void frmMain::createControls()
     };
     for (const auto &[key, file] : images)
         imlToolbarIcons->add(QString::fromLatin1(key),
-                             QIcon(QStringLiteral(":/toolbar/%1.svg").arg(QLatin1String(file))));
+                             paletteIcon(QStringLiteral(":/toolbar/%1.svg").arg(QLatin1String(file))));
 
     Command1 = new QPushButton(tr("colour"), client);
     Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setAccessibleName(tr("colour"));
     Command1->setGeometry(twips.toPixels(240, 2400, 1815, 855));
     Command1->setVisible(false);
 

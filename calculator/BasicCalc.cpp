@@ -1,5 +1,6 @@
 #include "BasicCalc.h"
 
+#include "platform/AccessibleWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 
@@ -53,13 +54,14 @@ BasicCalc::BasicCalc(platform::MessageBox &messages)
     const platform::Twips twips = platform::Twips::forScreen();
     setObjectName(u"BasicCalc"_s);
     setWindowTitle(u"Tallybox"_s);
+    platform::exposeAsWindow(this);
     QIcon icon(u":/icons/penwick.svg"_s); // the main window's icon
     icon.addFile(u":/icons/penwick-32.png"_s, QSize(32, 32));
     setWindowIcon(icon);
     setFixedSize(twips.toPixels(QSizeF(3540, 3165)));
 
     CalcDisPlay->setObjectName(u"CalcDisPlay"_s);
-    CalcDisPlay->setAccessibleName(u"CalcDisPlay"_s);
+    CalcDisPlay->setAccessibleName(tr("Display"));
     CalcDisPlay->setGeometry(twips.toPixels(120, 120, 3255, 375));
     CalcDisPlay->setReadOnly(true);
     CalcDisPlay->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -72,7 +74,6 @@ BasicCalc::BasicCalc(platform::MessageBox &messages)
         QPushButton *button = new QPushButton(QString::fromUtf16(place.caption), this);
         button->setObjectName(u"Command1"_s);
         button->setProperty("index", index);
-        button->setAccessibleName(button->text());
         button->setAutoDefault(false);
         button->setGeometry(twips.toPixels(place.left, place.top, place.width, buttonHeight));
         button->installEventFilter(this);

@@ -2,6 +2,7 @@
 
 #include "Link.h"
 #include "Module2.h"
+#include "platform/AccessibleWindow.h"
 #include "platform/Twips.h"
 
 #include <QLabel>
@@ -9,8 +10,8 @@
 Form1::Form1(platform::Shell &shell) : QWidget(nullptr), shell(shell)
 {
     setObjectName(QStringLiteral("Form1"));
-    setAccessibleName(QStringLiteral("Form1"));
     setWindowTitle(tr("Penwick Help"));
+    platform::exposeAsWindow(this);
     // A tool window: narrow title bar, a close button only, not in the taskbar.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     // Qt leaves tool windows out of the quit-on-last-window rule; this one counts, so
@@ -24,7 +25,6 @@ Form1::Form1(platform::Shell &shell) : QWidget(nullptr), shell(shell)
     // No layout: on a resize the labels keep their places and sizes.
     lblemail = new QLabel(Module2::ContactAddress, this);
     lblemail->setObjectName(QStringLiteral("lblemail"));
-    lblemail->setAccessibleName(QStringLiteral("lblemail"));
     lblemail->setGeometry(twips.toPixels(960, 480, 2655, 495));
     lblemail->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QFont font(QStringLiteral("MS Sans Serif"));
@@ -34,7 +34,6 @@ Form1::Form1(platform::Shell &shell) : QWidget(nullptr), shell(shell)
 
     Label1 = new QLabel(tr("Sorry, but the only way to get help is to e-mail me!"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAccessibleName(QStringLiteral("Label1"));
     Label1->setGeometry(twips.toPixels(120, 120, 4455, 615));
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->setWordWrap(true);

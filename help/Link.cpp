@@ -1,37 +1,107 @@
 #include "Link.h"
 
 #include "HandCursor.h"
+#include "PaletteRule.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QWidget>
+
+namespace {
+
+// The style's focus frame over a control that draws none itself (a label, a frameless
+// box), so a keyboard user sees where the focus is.
+class FocusFrame : public QWidget
+{
+public:
+    explicit FocusFrame(QWidget *control) : QWidget(control)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QStyleOptionFocusRect option;
+        option.initFrom(parentWidget());
+        option.rect = rect();
+        option.backgroundColor = parentWidget()->palette().color(parentWidget()->backgroundRole());
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, parentWidget());
+    }
+};
+
+bool activatesLink(const QKeyEvent &key)
+{
+    const bool plain = (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    return plain && (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Space);
+}
+
+} // namespace
 
 Link *Link::make(QWidget *control)
 {
     return new Link(control);
 }
 
-Link::Link(QWidget *control) : QObject(control), m_control(control)
+Link::Link(QWidget *control) : QObject(control), m_control(control), m_focusFrame(new FocusFrame(control))
 {
-    QPalette palette = control->palette();
-    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
-        palette.setColor(role, QColor(0x00, 0x00, 0xFF));
-    control->setPalette(palette);
+    followPalette(control, [](QPalette &own, const QPalette &inherited) {
+        const QColor color = readableColor(inherited, QColor(0x00, 0x00, 0xFF), QPalette::Link);
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
+            own.setColor(role, color);
+    });
     QFont font = control->font();
     font.setUnderline(true);
     control->setFont(font);
     control->setCursor(handCursor());
+    // After the controls of the window's own tab order, as the last ones made.
+    control->setFocusPolicy(Qt::StrongFocus);
     control->installEventFilter(this);
 }
 
 bool Link::eventFilter(QObject *watched, QEvent *event)
 {
     // A click is a release of the left button over the control it was pressed on.
-    if (watched == m_control && event->type() == QEvent::MouseButtonRelease) {
+    if (watched != m_control)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton && m_control->rect().contains(mouse->position().toPoint()))
             emit Click();
+        break;
+    }
+    case QEvent::KeyPress: {
+        // Taken here, so Enter clicks the link and not the window's default button.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (activatesLink(*key)) {
+            if (!key->isAutoRepeat())
+                emit Click();
+            return true;
+        }
+        break;
+    }
+    case QEvent::FocusIn:
+        m_focusFrame->setGeometry(m_control->rect());
+        m_focusFrame->show();
+        m_focusFrame->raise();
+        break;
+    case QEvent::FocusOut:
+        m_focusFrame->hide();
+        break;
+    case QEvent::Resize:
+        m_focusFrame->setGeometry(m_control->rect());
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -6,7 +6,8 @@ class QString;
 class QWidget;
 
 // Makes a label or a locked text box a link: blue (0x00FF0000) and underlined, with the
-// hand cursor, and a Click on a click of the left button inside it.
+// hand cursor, and a Click on a click of the left button inside it. It takes the
+// keyboard focus too, shows it with a focus frame, and Enter or Space clicks it.
 class Link : public QObject
 {
     Q_OBJECT
@@ -25,6 +26,7 @@ private:
     explicit Link(QWidget *control);
 
     QWidget *m_control;
+    QWidget *m_focusFrame;
 };
 
 /// Shrinks the control's font, a quarter point at a time, until `text` fits its width

@@ -3,6 +3,7 @@
 #include "Line.h"
 #include "Link.h"
 #include "Module2.h"
+#include "PaletteRule.h"
 #include "platform/Error.h"
 #include "platform/FileSearch.h"
 #include "platform/Launcher.h"
@@ -40,7 +41,6 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, QRect plac
 {
     auto *control = new QLabel(text, parent);
     control->setObjectName(QString::fromLatin1(name));
-    control->setAccessibleName(QString::fromLatin1(name));
     control->setGeometry(place);
     control->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     control->setWordWrap(true);
@@ -49,9 +49,9 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, QRect plac
 
 void setTextColor(QWidget *control, QColor color)
 {
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::WindowText, color);
-    control->setPalette(palette);
+    followPalette(control, [color](QPalette &own, const QPalette &inherited) {
+        own.setColor(QPalette::WindowText, readableColor(inherited, color, QPalette::WindowText));
+    });
 }
 
 } // namespace
@@ -60,7 +60,6 @@ frmAbout::frmAbout(const AboutServices &services, QWidget *owner)
     : QDialog(owner), services(services)
 {
     setObjectName(QStringLiteral("frmAbout"));
-    setAccessibleName(QStringLiteral("frmAbout"));
     setWindowTitle(tr("About Penwick"));
     // A fixed dialog frame: a title bar with a close button, no minimise or maximise.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -73,19 +72,19 @@ frmAbout::frmAbout(const AboutServices &services, QWidget *owner)
 
     Text1 = new QLineEdit(Module2::ContactAddress, this);
     Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setAccessibleName(QStringLiteral("Text1"));
+    // The address is the box's text; what it is, the box does not show.
+    Text1->setAccessibleName(tr("Contact address"));
     Text1->setGeometry(twips.toPixels(360, 2640, 1815, 255));
     Text1->setFrame(false);
     Text1->setReadOnly(true);
     Text1->setTextMargins(0, 0, 0, 0);
     Text1->setFont(sansSerif(8.25));
-    {
-        QPalette palette = Text1->palette();
-        const QColor buttonFace = palette.color(QPalette::Button);
-        palette.setColor(QPalette::Base, buttonFace);
-        palette.setColor(QPalette::Window, buttonFace);
-        Text1->setPalette(palette);
-    }
+    // The box is drawn in the desktop's button face, whichever that is now.
+    followPalette(Text1, [](QPalette &own, const QPalette &inherited) {
+        const QColor buttonFace = inherited.color(QPalette::Button);
+        own.setColor(QPalette::Base, buttonFace);
+        own.setColor(QPalette::Window, buttonFace);
+    });
     fitFontToWidth(Text1, Text1->text());
     Text1->setCursorPosition(0);
     connect(Link::make(Text1), &Link::Click, this, &frmAbout::Text1_Click);
@@ -93,7 +92,7 @@ frmAbout::frmAbout(const AboutServices &services, QWidget *owner)
     // The picture box sizes itself to the 32 x 32 icon inside its sunken border.
     picIcon = new QLabel(this);
     picIcon->setObjectName(QStringLiteral("picIcon"));
-    picIcon->setAccessibleName(QStringLiteral("picIcon"));
+    picIcon->setAccessibleName(tr("Penwick icon"));
     picIcon->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     picIcon->setLineWidth(2);
     picIcon->setAutoFillBackground(true);
@@ -108,14 +107,12 @@ frmAbout::frmAbout(const AboutServices &services, QWidget *owner)
 
     cmdOK = new QPushButton(tr("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setAccessibleName(tr("OK"));
     cmdOK->setGeometry(twips.toPixels(4245, 2625, 1467, 345));
     cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
 
     cmdSysInfo = new QPushButton(tr("&System Info..."), this);
     cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
-    cmdSysInfo->setAccessibleName(tr("System Info..."));
     cmdSysInfo->setGeometry(twips.toPixels(4260, 3075, 1452, 345));
     connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);
 
@@ -147,9 +144,10 @@ frmAbout::frmAbout(const AboutServices &services, QWidget *owner)
 
     lblVersion = label(this, "lblVersion", tr("Version 2.00"), twips.toPixels(1050, 780, 4092, 225));
 
-    // OK first, so it has the focus when the window opens.
+    // OK first, so it has the focus when the window opens; the links after the buttons.
     setTabOrder(cmdOK, cmdSysInfo);
     setTabOrder(cmdSysInfo, Text1);
+    setTabOrder(Text1, lblurl);
     cmdOK->setFocus();
 }
 

@@ -5,29 +5,28 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 
+#include <algorithm>
+#include <cmath>
+
 namespace platform {
 
-std::optional<bool> DesktopTheme::prefersDark()
+namespace {
+
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString appearance = QStringLiteral("org.freedesktop.appearance");
+const QString colorScheme = QStringLiteral("color-scheme");
+
+// 0 no preference, 1 dark, 2 light; the value may come wrapped in variants.
+std::optional<bool> schemeOf(QVariant value)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return std::nullopt;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
-        QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
-    call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
-    // A desktop without the portal answers at once with an error; never wait long for one.
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 500);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    QVariant value = reply.arguments().constFirst();
     while (value.canConvert<QDBusVariant>())
         value = value.value<QDBusVariant>().variant();
     bool ok = false;
     const uint scheme = value.toUInt(&ok);
     if (!ok)
         return std::nullopt;
-    // 0 no preference, 1 dark, 2 light.
     if (scheme == 1)
         return true;
     if (scheme == 2)
@@ -35,9 +34,59 @@ std::optional<bool> DesktopTheme::prefersDark()
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<bool> DesktopTheme::prefersDark()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return std::nullopt;
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
+                                                       QStringLiteral("Read"));
+    call << appearance << colorScheme;
+    // A desktop without the portal answers at once with an error; never wait long for one.
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 500);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    return schemeOf(reply.arguments().constFirst());
+}
+
+ColorSchemeWatcher::ColorSchemeWatcher(QObject *parent) : QObject(parent)
+{
+    // Without a session bus there is nothing to follow; the scheme read at start stays.
+    // The signal is taken from whichever program serves the portal's path: the portal
+    // may start, or start again, after the program.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    // The slot takes the whole message: its argument types need no registering first.
+    if (bus.isConnected())
+        bus.connect(QString(), portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+                    SLOT(settingChanged(QDBusMessage)));
+}
+
+void ColorSchemeWatcher::settingChanged(const QDBusMessage &message)
+{
+    // SettingChanged(namespace, key, value)
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() == 3 && arguments[0].toString() == appearance && arguments[1].toString() == colorScheme)
+        emit changed(schemeOf(arguments[2]));
+}
+
 bool DesktopTheme::isDark(const QPalette &palette)
 {
     return palette.color(QPalette::Window).lightness() < 128;
+}
+
+double DesktopTheme::contrast(QColor a, QColor b)
+{
+    const auto luminance = [](QColor color) {
+        const auto linear = [](double channel) {
+            return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+    };
+    const double lighter = std::max(luminance(a), luminance(b));
+    const double darker = std::min(luminance(a), luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
 }
 
 QPalette DesktopTheme::darkPalette()

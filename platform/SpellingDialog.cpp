@@ -35,6 +35,18 @@ QPushButton *makeButton(const QString &caption, const char *name, QWidget *paren
     return button;
 }
 
+// A label's text as shown: "&&" is an ampersand, a single "&" only marks the mnemonic.
+QString withoutMnemonic(const QString &text)
+{
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && ++i == text.size())
+            break;
+        shown += text[i];
+    }
+    return shown;
+}
+
 } // namespace
 
 QString dictionaryName(const QString &tag)
@@ -82,6 +94,8 @@ SpellingDialog::SpellingDialog(SpellingRun &run, QWidget *parent) : QDialog(pare
     m_suggestions->setFixedHeight(6 * line + 2 * m_suggestions->frameWidth());
     auto *suggestionsLabel = new QLabel(tr("&Suggestions:"), this);
     suggestionsLabel->setBuddy(m_suggestions);
+    // A list takes no name from its buddy label, as other controls do: it gets the label's.
+    m_suggestions->setAccessibleName(withoutMnemonic(suggestionsLabel->text()));
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("status"));
@@ -170,8 +184,13 @@ void SpellingDialog::continueChecking()
 void SpellingDialog::present()
 {
     const auto [sentence, word] = m_run.sentence();
+    // The text edit gives new text the format at its cursor, which may still be the
+    // last word's highlight: the sentence is put in plain, then the word highlighted.
+    m_sentence->setCurrentCharFormat(QTextCharFormat());
     m_sentence->setPlainText(sentence);
     QTextCursor cursor(m_sentence->document());
+    cursor.select(QTextCursor::Document);
+    cursor.setCharFormat(QTextCharFormat());
     cursor.setPosition(int(word.start));
     cursor.setPosition(int(word.end()), QTextCursor::KeepAnchor);
     QTextCharFormat highlight;

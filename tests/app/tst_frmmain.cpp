@@ -5,6 +5,7 @@
 #include "app/ToolBar.h"
 #include "app/frmMain.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QFile>
 #include <QLabel>
@@ -206,7 +207,9 @@ void tst_frmMain::hiddenControlsExistAndNeverShow()
     for (const char *name : {"txtNotepad", "tbToolBar", "sbStatusBar", "Command1"}) {
         auto *widget = window->findChild<QWidget *>(QString::fromLatin1(name));
         QVERIFY2(widget, name);
-        QVERIFY2(!widget->accessibleName().isEmpty(), name);
+        // Named where assistive technology meets it: the control or its focus proxy.
+        QWidget *exposed = widget->focusProxy() ? widget->focusProxy() : widget;
+        QVERIFY2(!QAccessible::queryAccessibleInterface(exposed)->text(QAccessible::Name).isEmpty(), name);
     }
 }
 

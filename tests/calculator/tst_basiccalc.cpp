@@ -3,6 +3,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -153,7 +154,7 @@ void tst_BasicCalc::buttonsStandAtTheirPlaces()
     QPushButton *button = command1(index);
     QVERIFY(button);
     QCOMPARE(button->text(), caption);
-    QCOMPARE(button->accessibleName(), caption);
+    QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), caption);
     QCOMPARE(button->geometry(), platform::Twips::forScreen().toPixels(left, top, width, 375));
 }
 
@@ -161,7 +162,7 @@ void tst_BasicCalc::displayIsReadOnlyAndRightAligned()
 {
     QLineEdit *box = display();
     QVERIFY(box);
-    QCOMPARE(box->accessibleName(), u"CalcDisPlay"_s);
+    QCOMPARE(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name), u"Display"_s);
     QCOMPARE(box->text(), u"0."_s);
     QVERIFY(box->isReadOnly());
     QVERIFY(box->alignment() & Qt::AlignRight);

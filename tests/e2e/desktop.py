@@ -186,6 +186,27 @@ class Desktop:
         subprocess.run(["import", "-window", str(window), path], env=self.env, check=True,
                        capture_output=True)
 
+    def pixels(self, x, y, width, height):
+        """The screen's pixels in a rectangle, as rows of (red, green, blue)."""
+        result = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}",
+                                 "+repage", "-depth", "8", "ppm:-"],
+                                env=self.env, check=True, capture_output=True)
+        data = result.stdout
+        # Binary PPM: "P6", width, height, maximum, then the pixels.
+        fields, at = [], 0
+        while len(fields) < 4:
+            while data[at:at + 1].isspace():
+                at += 1
+            end = at
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[at:end])
+            at = end
+        at += 1
+        w, h = int(fields[1]), int(fields[2])
+        return [[tuple(data[at + 3 * (row * w + col):at + 3 * (row * w + col) + 3]) for col in range(w)]
+                for row in range(h)]
+
     def settings_file(self):
         return os.path.join(self.config, "Penwick", "Penwick.ini")
 
@@ -221,3 +242,82 @@ def read_ini(path):
                 key, value = line.split("=", 1)
                 values[key] = value
     return values
+
+
+# Finding the program's windows and controls over AT-SPI, as a screen reader does: by
+# role, title or text, never by code name (Qt does not export object names).
+
+def _applications(pid):
+    """The program's accessible applications: Qt's, and under the GTK theme an empty
+    one of GTK's own. Applications of earlier tests may still be listed; asking a gone
+    one anything waits for a D-Bus time-out, so only the program's own are asked."""
+    import pyatspi
+    found = []
+    for application in pyatspi.Registry.getDesktop(0):
+        try:
+            if application is not None and application.get_process_id() == pid:
+                found.append(application)
+        except Exception:
+            continue
+    return found
+
+
+def _matches(node, role, name):
+    try:
+        return node is not None and (role is None or node.getRole() == role) and \
+            (name is None or node.name == name)
+    except Exception:
+        return False
+
+
+def find_accessible(pid, role=None, name=None, window=None, timeout=30):
+    """The first accessible of the program with process id `pid` that has this role
+    (a pyatspi ROLE_ constant) and name, inside its window titled `window` if given."""
+    import pyatspi
+    deadline = time.monotonic() + timeout
+    while True:
+        roots = []
+        for application in _applications(pid):
+            if window is None:
+                roots.append(application)
+            else:
+                roots += [child for child in application if _matches(child, None, window)]
+        for root in roots:
+            if _matches(root, role, name):
+                return root
+            found = pyatspi.findDescendant(root, lambda node: _matches(node, role, name))
+            if found is not None:
+                return found
+        if time.monotonic() >= deadline:
+            raise TimeoutError(f"no accessible of role {role} named {name!r} in window {window!r} "
+                               f"of process {pid}")
+        time.sleep(0.1)
+
+
+def find_window(pid, title, timeout=30):
+    """The program's top-level accessible whose name is the window title `title`."""
+    deadline = time.monotonic() + timeout
+    while True:
+        for application in _applications(pid):
+            for child in application:
+                if _matches(child, None, title):
+                    return child
+        if time.monotonic() >= deadline:
+            raise TimeoutError(f"no window titled {title!r} in process {pid}")
+        time.sleep(0.1)
+
+
+def text_of(accessible):
+    """The whole text of an accessible with a text interface."""
+    text = accessible.queryText()
+    return text.getText(0, text.characterCount)
+
+
+def wait_text(accessible, expected, timeout=30):
+    """Polls the text until it reads `expected`; returns what it read last."""
+    deadline = time.monotonic() + timeout
+    seen = text_of(accessible)
+    while seen != expected and time.monotonic() < deadline:
+        time.sleep(0.1)
+        seen = text_of(accessible)
+    return seen

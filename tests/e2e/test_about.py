@@ -6,7 +6,9 @@ import sys
 import time
 import unittest
 
-from desktop import Desktop
+import pyatspi
+
+from desktop import Desktop, find_accessible, find_window
 
 BINARY = sys.argv.pop(1)
 MAIN = "Penwick - New Document"
@@ -79,6 +81,41 @@ class AboutWindow(unittest.TestCase):
             self.assertIsNone(program.poll())
 
             desktop.close(help_window)
+            self.assertEqual(program.wait(timeout=30), 0)
+
+
+class ScreenReaders(unittest.TestCase):
+    def test_windows_go_by_their_titles_and_the_links_answer_the_keyboard(self):
+        with Desktop() as desktop:
+            program = desktop.start(BINARY)
+            main = desktop.wait_window(MAIN)
+            self.assertEqual(find_window(program.pid, MAIN).getRole(), pyatspi.ROLE_FRAME)
+
+            desktop.key(main, "alt+h", "h")
+            help_window = desktop.wait_window("Penwick Help")
+            self.assertEqual(find_window(program.pid, "Penwick Help").getRole(), pyatspi.ROLE_FRAME)
+            find_accessible(program.pid, pyatspi.ROLE_LABEL, "mail@penwick.dev", window="Penwick Help")
+            desktop.close(help_window)
+            desktop.wait_gone("Penwick Help")
+
+            desktop.key(main, "alt+h", "a")
+            about = desktop.wait_window("About Penwick")
+            self.assertEqual(find_window(program.pid, "About Penwick").getRole(), pyatspi.ROLE_DIALOG)
+            for text in ("Penwick", "Version 2.00", "Click here to go to the penwick website"):
+                find_accessible(program.pid, pyatspi.ROLE_LABEL, text, window="About Penwick")
+
+            # OK, System Info..., then the mail address and the website link.
+            desktop.key(about, "Tab", "Tab", "Tab", "Return")
+            self.assertTrue(wait_for(lambda: desktop.opened_links() == ["https://penwick.dev"]),
+                            desktop.opened_links())
+            desktop.key(about, "shift+Tab", "space")
+            self.assertTrue(wait_for(lambda: len(desktop.opened_links()) == 2), desktop.opened_links())
+            self.assertEqual(desktop.opened_links()[1], "mailto:mail@penwick.dev?subject=penwick")
+            self.assertIsNone(program.poll())
+
+            desktop.key(about, "Escape")
+            desktop.wait_gone("About Penwick")
+            desktop.close(desktop.wait_window(MAIN))
             self.assertEqual(program.wait(timeout=30), 0)
 
 

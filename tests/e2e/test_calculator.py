@@ -2,55 +2,14 @@
 is read back through the accessibility interface, and it outlives the main window."""
 
 import sys
-import time
 import unittest
 
 import pyatspi
 
-from desktop import Desktop
+from desktop import Desktop, find_accessible, wait_text
 
 BINARY = sys.argv.pop(1)
 MAIN_TITLE = "Penwick - New Document"
-
-
-def find_accessible(name, pid, timeout=30):
-    """The first accessible object named `name` of the application with process id `pid`."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        for application in pyatspi.Registry.getDesktop(0):
-            # Applications of earlier tests may still be listed; asking a gone one
-            # anything waits for a D-Bus time-out, so only the program's own is searched.
-            try:
-                if application is None or application.get_process_id() != pid:
-                    continue
-            except Exception:
-                continue
-            found = pyatspi.findDescendant(application, lambda node: node is not None and node.name == name)
-            if found is not None:
-                return found
-        time.sleep(0.2)
-    seen = []
-    for application in pyatspi.Registry.getDesktop(0):
-        try:
-            seen.append((application.name, application.get_process_id()))
-        except Exception as error:
-            seen.append(("?", repr(error)))
-    raise TimeoutError(f"no accessible object named {name!r} in process {pid}; applications: {seen}")
-
-
-def text_of(accessible):
-    text = accessible.queryText()
-    return text.getText(0, text.characterCount)
-
-
-def wait_text(accessible, expected, timeout=30):
-    """Polls the text until it reads `expected`; returns what it read last."""
-    deadline = time.monotonic() + timeout
-    seen = text_of(accessible)
-    while seen != expected and time.monotonic() < deadline:
-        time.sleep(0.1)
-        seen = text_of(accessible)
-    return seen
 
 
 class Calculator(unittest.TestCase):
@@ -64,7 +23,7 @@ class Calculator(unittest.TestCase):
             program = desktop.start(BINARY)
             main = desktop.wait_window(MAIN_TITLE)
             calc = self.open_calculator(desktop, main)
-            display = find_accessible("CalcDisPlay", program.pid)
+            display = find_accessible(program.pid, pyatspi.ROLE_TEXT, "Display", window="Tallybox")
             self.assertEqual(wait_text(display, "0."), "0.")
 
             desktop.type(calc, "12+3")
@@ -88,7 +47,7 @@ class Calculator(unittest.TestCase):
             program = desktop.start(BINARY)
             main = desktop.wait_window(MAIN_TITLE)
             calc = self.open_calculator(desktop, main)
-            display = find_accessible("CalcDisPlay", program.pid)
+            display = find_accessible(program.pid, pyatspi.ROLE_TEXT, "Display", window="Tallybox")
             desktop.type(calc, "1+2=")
             self.assertEqual(wait_text(display, "3"), "3")
 
@@ -99,7 +58,7 @@ class Calculator(unittest.TestCase):
 
             desktop.type(calc, "5/0=")
             box = desktop.wait_window("Penwick")
-            self.assertIsNotNone(find_accessible("Cant divide by zero.", program.pid))
+            self.assertIsNotNone(find_accessible(program.pid, name="Cant divide by zero.", window="Penwick"))
             desktop.key(box, "Return")
             desktop.wait_gone("Penwick")
             self.assertEqual(wait_text(display, "3"), "3")

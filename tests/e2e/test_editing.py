@@ -9,22 +9,10 @@ import unittest
 
 import pyatspi
 
-from desktop import Desktop
+from desktop import Desktop, find_accessible
 
 BINARY = sys.argv.pop(1)
-
-
-def find(accessible, role, name):
-    """The first accessible below `accessible` with this role and name."""
-    if accessible.getRole() == role and accessible.name == name:
-        return accessible
-    for i in range(accessible.childCount):
-        child = accessible.getChildAtIndex(i)
-        if child is not None:
-            found = find(child, role, name)
-            if found is not None:
-                return found
-    return None
+MAIN = "Penwick - New Document"
 
 
 def wait_for(condition, timeout=20):
@@ -37,28 +25,12 @@ def wait_for(condition, timeout=20):
     return condition()
 
 
-def accessible(program, role, name):
-    """The accessible of this role and name in the running `program`, once it has
-    registered (a program closed before may still be listed for a while)."""
-    def lookup():
-        desktop = pyatspi.Registry.getDesktop(0)
-        for i in range(desktop.childCount):
-            application = desktop.getChildAtIndex(i)
-            if application is not None and application.get_process_id() == program.pid:
-                return find(application, role, name)
-        return None
-    found = wait_for(lookup)
-    if found is None:
-        raise AssertionError(f"no accessible {name!r} in the program")
-    return found
-
-
 class Editing(unittest.TestCase):
     def test_cut_and_paste_through_the_edit_shortcuts(self):
         with Desktop() as desktop:
             program = desktop.start(BINARY)
-            window = desktop.wait_window("Penwick - New Document")
-            text = accessible(program, pyatspi.ROLE_TEXT, "txtNotepad").queryText()
+            window = desktop.wait_window(MAIN)
+            text = find_accessible(program.pid, pyatspi.ROLE_TEXT, "Text", window=MAIN).queryText()
 
             def contents():
                 return text.getText(0, -1)
@@ -83,8 +55,8 @@ class Editing(unittest.TestCase):
     def test_right_button_over_the_toolbar_opens_the_customise_dialog(self):
         with Desktop() as desktop:
             program = desktop.start(BINARY)
-            window = desktop.wait_window("Penwick - New Document")
-            toolbar = accessible(program, pyatspi.ROLE_TOOL_BAR, "tbToolBar").queryComponent()
+            window = desktop.wait_window(MAIN)
+            toolbar = find_accessible(program.pid, pyatspi.ROLE_TOOL_BAR, "Toolbar", window=MAIN).queryComponent()
             x, y, width, height = toolbar.getExtents(pyatspi.DESKTOP_COORDS)
             # Beside the buttons, at the toolbar's right end.
             desktop.xdotool("mousemove", "--sync", x + width - 10, y + height // 2)

@@ -2,48 +2,22 @@
 and the corrected text read back from the text area over AT-SPI."""
 
 import sys
-import time
 import unittest
 
 import pyatspi
 
-from desktop import Desktop
+from desktop import Desktop, find_accessible, wait_text
 
 BINARY = sys.argv.pop(1)
-
-
-def find_text(desktop_root, name, timeout=30):
-    """The AT-SPI text object of the accessible `name` in any application."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        for application in desktop_root:
-            if application is None:
-                continue
-            found = pyatspi.findDescendant(
-                application, lambda node: node is not None and node.name == name
-                and node.getRoleName() == "text")
-            if found is not None:
-                return found.queryText()
-        time.sleep(0.1)
-    raise TimeoutError(f"no text field named {name!r}")
-
-
-def wait_text(text, expected, timeout=30):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline and text.getText(0, -1) != expected:
-        time.sleep(0.1)
-    return text.getText(0, -1)
 
 
 class CheckSpelling(unittest.TestCase):
     def test_a_misspelt_word_is_corrected_in_the_dialog(self):
         with Desktop() as desktop:
-            # The registry must be up before the program starts, so that it registers.
-            root = pyatspi.Registry.getDesktop(0)
             program = desktop.start(BINARY)
             window = desktop.wait_window("Penwick - New Document")
             desktop.type(window, "The wrold is round")
-            notepad = find_text(root, "txtNotepad")
+            notepad = find_accessible(program.pid, pyatspi.ROLE_TEXT, "Text", window="Penwick - New Document")
             self.assertEqual(wait_text(notepad, "The wrold is round"), "The wrold is round")
 
             desktop.key(window, "alt+e")

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QBitmap>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -60,6 +61,7 @@ private slots:
     void everyLinkOpensItsAddress();
     void helpWindowAddressTakesTheClickWhereItShows();
     void linksAreBlueUnderlinedWithTheHandCursor();
+    void linksTakeTheFocusAfterTheButtonsAndAnswerEnterAndSpace();
     void handCursorIsAHandWithItsHotSpotOnTheFingerTip();
     void helpAboutShowsTheAboutWindowModalOverTheMainWindow();
     void enterAndEscCloseTheAboutWindow_data();
@@ -236,6 +238,54 @@ void tst_HelpWindows::linksAreBlueUnderlinedWithTheHandCursor()
             QVERIFY2(link->font().pointSizeF() >= 6, qPrintable(name));
         }
     }));
+}
+
+void tst_HelpWindows::linksTakeTheFocusAfterTheButtonsAndAnswerEnterAndSpace()
+{
+    QVERIFY(withAboutWindow([&](frmAbout *about) {
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        const QImage unfocused = about->lblurl->grab().toImage();
+        // The buttons first, as the window's tab order has them, then the two links.
+        const QList<QWidget *> order{about->cmdOK, about->cmdSysInfo, about->Text1, about->lblurl, about->cmdOK};
+        QCOMPARE(QApplication::focusWidget(), order[0]);
+        for (qsizetype i = 1; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), order[i]);
+            if (order[i] == about->lblurl) // the focus shows on the link
+                QVERIFY(about->lblurl->grab().toImage() != unfocused);
+        }
+
+        // On a link, Enter and Space click it, not the window's default button.
+        QSignalSpy okClicked(about->cmdOK, &QPushButton::clicked);
+        about->Text1->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(about->Text1, Qt::Key_Space);
+        QTest::keyClick(about->Text1, Qt::Key_Return);
+        about->lblurl->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(about->lblurl, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(about->lblurl, Qt::Key_Space);
+        QCOMPARE(okClicked.count(), 0);
+        QVERIFY(about->isVisible());
+        // A key held down clicks once.
+        QTest::sendKeyEvent(QTest::KeyAction::Press, about->lblurl, Qt::Key_Return, '\r', {});
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_s, true);
+        QApplication::sendEvent(about->lblurl, &repeat);
+        QTest::sendKeyEvent(QTest::KeyAction::Release, about->lblurl, Qt::Key_Return, '\r', {});
+        // Elsewhere in the window Enter is still OK's.
+        about->cmdOK->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(about->cmdOK, Qt::Key_Return);
+        QCOMPARE(okClicked.count(), 1);
+    }));
+
+    item("mnuHelpContents")->trigger();
+    Form1 *help = helpWindows().value(0);
+    QVERIFY(help);
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QVERIFY(help->lblemail->focusPolicy() & Qt::TabFocus);
+    help->lblemail->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(help->lblemail, Qt::Key_Return);
+
+    const QString website = u"https://penwick.dev"_s;
+    QCOMPARE(services->links.opened, QStringList({mailLink, mailLink, website, website, website, mailLink}));
 }
 
 void tst_HelpWindows::handCursorIsAHandWithItsHotSpotOnTheFingerTip()

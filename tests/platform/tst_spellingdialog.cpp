@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -83,6 +85,21 @@ void click(SpellingDialog &dialog, const char *name)
     QTest::mouseClick(pushButton, Qt::LeftButton);
 }
 
+// The character ranges of the shown sentence drawn in another format than the plain one.
+QList<std::pair<int, int>> formattedRanges(SpellingDialog &dialog)
+{
+    const QTextDocument *document = dialog.findChild<QTextEdit *>(u"notInDictionary"_s)->document();
+    QList<std::pair<int, int>> ranges;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextCharFormat format = fragment.fragment().charFormat();
+            if (format.fontWeight() != QFont::Normal || format.hasProperty(QTextFormat::ForegroundBrush))
+                ranges.append({fragment.fragment().position(), fragment.fragment().length()});
+        }
+    }
+    return ranges;
+}
+
 } // namespace
 
 // The real spelling dialog offscreen, over real Enchant and the en_US dictionary,
@@ -96,6 +113,7 @@ private slots:
 
     void showsTheWordInItsSentenceWithItsSuggestions();
     void eachAnswerButtonDoesItsPart();
+    void highlightsOnlyTheAskedWord();
     void anotherDictionaryChecksTheWordAgain();
     void staysLiveWhileALongTextIsChecked();
     void promptShowsTheDialogOnlyForAMisspeltWord();
@@ -187,6 +205,26 @@ void tst_SpellingDialog::eachAnswerButtonDoesItsPart()
     QFile list(home.filePath(u"enchant/en_US.dic"_s));
     QVERIFY(list.open(QIODevice::ReadOnly));
     QVERIFY(list.readAll().split('\n').contains("Qzxvbq"));
+}
+
+void tst_SpellingDialog::highlightsOnlyTheAskedWord()
+{
+    checker = platform::openEnchantChecker(QLocale(u"en_US"_s));
+    // The first asked word begins its sentence, the next stands inside one.
+    SpellingRun run(u"Wrold one. And a speling two. Frist again"_s, *checker);
+    SpellingDialog dialog(run);
+    QList<QList<std::pair<int, int>>> highlighted;
+    const auto record = [&](SpellingDialog &d) { highlighted << formattedRanges(d); };
+    DialogScript script(dialog, run,
+                        {{u"Wrold"_s, [&](SpellingDialog &d) { record(d); click(d, "ignoreOnce"); }},
+                         {u"speling"_s, [&](SpellingDialog &d) { record(d); click(d, "ignoreOnce"); }},
+                         {u"Frist"_s, [&](SpellingDialog &d) { record(d); click(d, "close"); }}});
+
+    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QCOMPARE(script.left(), 0);
+    // Each sentence shown: the word asked about, and nothing else, in the highlight.
+    const QList<QList<std::pair<int, int>>> expected{{{0, 5}}, {{6, 7}}, {{0, 5}}};
+    QCOMPARE(highlighted, expected);
 }
 
 void tst_SpellingDialog::anotherDictionaryChecksTheWordAgain()
