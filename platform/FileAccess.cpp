@@ -634,6 +634,9 @@ FileIdentity saveFile(const QString &path, const ByteSource &source, const std::
         struct stat st = link;
         if (symlink) {
             if (::stat(name.constData(), &st) != 0) {
+                // A loop of links, a folder on the way that may not be entered.
+                if (errno != ENOENT && errno != ENOTDIR)
+                    throw Failure{errorText(errno), false};
                 const QString leadsTo = QFileInfo(path).symLinkTarget();
                 if (expected && identityFrom(link, true) != *expected)
                     throw FileChanged(path, identityFrom(link, true), leadsTo);

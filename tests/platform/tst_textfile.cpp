@@ -438,6 +438,8 @@ void tst_TextFile::makeFixture(const QString &fixture, Saver saver, QString &lac
         give(casePath(u"real"_s));
         give(casePath(u"real/target.txt"_s));
         QCOMPARE(::chmod(QFile::encodeName(casePath(u"real/target.txt"_s)).constData(), 0640), 0);
+    } else if (fixture == u"link leading nowhere"_s) {
+        QCOMPARE(::symlink("missing.txt", doc.constData()), 0);
     } else {
         write(casePath(u"doc.txt"_s));
     }
@@ -445,7 +447,7 @@ void tst_TextFile::makeFixture(const QString &fixture, Saver saver, QString &lac
         give(dir);
         give(casePath(u"doc.txt"_s));
     }
-    if (fixture != u"symlink"_s)
+    if (fixture != u"symlink"_s && fixture != u"link leading nowhere"_s)
         QCOMPARE(::chmod(doc.constData(), 0640), 0);
 
     if (fixture == u"hard link"_s) {
@@ -454,6 +456,8 @@ void tst_TextFile::makeFixture(const QString &fixture, Saver saver, QString &lac
         QCOMPARE(::chown(doc.constData(), nobody(), nogroup()), 0);
     } else if (fixture == u"read-only file"_s) {
         QCOMPARE(::chmod(doc.constData(), 0444), 0);
+    } else if (fixture == u"write-only file"_s) {
+        QCOMPARE(::chmod(doc.constData(), 0200), 0);
     } else if (fixture == u"ACL"_s) {
         const QByteArray acl = aclForNobody();
         if (::setxattr(doc.constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) != 0)
@@ -492,6 +496,10 @@ void tst_TextFile::saveKeepsWhatThePathIs_data()
     // A link stays a link; the file it leads to gets the text and keeps its mode.
     QTest::newRow("symlink") << u"symlink"_s << Saver::Anyone << doc << QString() << false << 0640
                              << u"real/target.txt"_s;
+    // Nothing is made where it leads.
+    QTest::newRow("link leading nowhere") << u"link leading nowhere"_s << Saver::Anyone << doc
+                                          << u"It is a link to %case/missing.txt, which does not exist."_s << false
+                                          << 0 << QString();
     QTest::newRow("hard link, both names see the text")
         << u"hard link"_s << Saver::Anyone << doc << QString() << true << 0640 << u"other.txt"_s;
     QTest::newRow("another owner, saved by root")
@@ -500,6 +508,10 @@ void tst_TextFile::saveKeepsWhatThePathIs_data()
         << u"read-only file"_s << Saver::Root << doc << QString() << false << 0444 << QString();
     QTest::newRow("read-only file of a user") << u"read-only file"_s << Saver::User << doc << noPermission << false
                                               << 0444 << QString();
+    // Its old content could not be set aside.
+    QTest::newRow("write-only file of a user")
+        << u"write-only file"_s << Saver::User << doc
+        << u"You do not have permission to read it.\nThe file was left as it was."_s << false << 0200 << QString();
     // The ACL gives the group bits its mask, rw.
     QTest::newRow("ACL") << u"ACL"_s << Saver::Anyone << doc << QString() << false << 0660 << QString();
     QTest::newRow("extended attribute") << u"extended attribute"_s << Saver::Anyone << doc << QString() << false
@@ -590,7 +602,7 @@ void tst_TextFile::saveKeepsWhatThePathIs()
     QCOMPARE(after.followed.st_ino == before.followed.st_ino, inPlace || !refusal.isEmpty());
     QVERIFY(after.attributes == before.attributes);
     if (S_ISREG(before.followed.st_mode))
-        QCOMPARE(after.bytes, refusal.isEmpty() ? "new\n"_ba : oldBytes);
+        QCOMPARE(after.bytes, refusal.isEmpty() ? "new\n"_ba : before.bytes);
     if (!alsoAt.isEmpty())
         QCOMPARE(bytesOf(casePath(alsoAt)), after.bytes);
 }
