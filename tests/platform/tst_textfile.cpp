@@ -558,14 +558,20 @@ void tst_TextFile::saveKeepsWhatThePathIs()
         if (saver == Saver::User && asRoot) {
             if (QStandardPaths::findExecutable(u"setpriv"_s).isEmpty())
                 QSKIP("setpriv is missing, so the save cannot run as a user");
-            // The child as nobody: it must reach the folder and have a cache folder.
+            // The child as nobody: it must reach the folder and this program, and have a
+            // cache folder.
             QCOMPARE(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+            const QStringList asNobody{u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s, u"--"_s};
+            if (QProcess::execute(u"setpriv"_s, asNobody + QStringList{u"test"_s, u"-x"_s, root, u"-a"_s, u"-x"_s,
+                                                                       QCoreApplication::applicationFilePath()})
+                != 0) {
+                QSKIP("nobody cannot reach the temporary folder or this test program here");
+            }
             QVERIFY(QDir().mkpath(path(u"cache"_s)));
             QCOMPARE(::chown(QFile::encodeName(path(u"cache"_s)).constData(), nobody(), nogroup()), 0);
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert(u"XDG_CACHE_HOME"_s, path(u"cache"_s));
-            runRowInChild({u"setpriv"_s, u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s, u"--"_s},
-                          environment);
+            runRowInChild(QStringList{u"setpriv"_s} + asNobody, environment);
             return;
         }
     }
@@ -668,13 +674,16 @@ void tst_TextFile::aFullDiskFailsTheSaveAndLeavesTheFileAsItWas()
     if (disk.isEmpty()) {
         if (::geteuid() != 0)
             QSKIP("only root can mount a small file system to fill");
-        if (QStandardPaths::findExecutable(u"unshare"_s).isEmpty())
-            QSKIP("unshare is missing, so there is no mount namespace to fill a disk in");
+        // The child mounts its disk in a mount namespace of its own, seen by no one else.
+        const QStringList unshare{u"--mount"_s, u"--propagation"_s, u"private"_s, u"--"_s};
+        if (QStandardPaths::findExecutable(u"unshare"_s).isEmpty()
+            || QProcess::execute(u"unshare"_s, unshare + QStringList{u"true"_s}) != 0) {
+            QSKIP("there is no mount namespace to fill a disk in here");
+        }
         QVERIFY(QDir(root).mkdir(u"disk"_s));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"PENWICK_TEST_DISK"_s, path(u"disk"_s));
-        // The child mounts its disk in a mount namespace of its own, seen by no one else.
-        runRowInChild({u"unshare"_s, u"--mount"_s, u"--propagation"_s, u"private"_s, u"--"_s}, environment);
+        runRowInChild(QStringList{u"unshare"_s} + unshare, environment);
         return;
     }
     if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=64k") != 0)
