@@ -60,6 +60,7 @@ private slots:
     void saveKeepsWhatThePathIs_data();
     void saveKeepsWhatThePathIs();
     void writingInPlaceSetsTheOldContentAsideUntilItIsDone();
+    void aNewFileGetsTheDefaultMode();
     void aFullDiskFailsTheSaveAndLeavesTheFileAsItWas_data();
     void aFullDiskFailsTheSaveAndLeavesTheFileAsItWas();
     void writeFailuresNameTheFileAndTheReason_data();
@@ -658,6 +659,21 @@ void tst_TextFile::writingInPlaceSetsTheOldContentAsideUntilItIsDone()
     QCOMPARE(bytesOf(file), "new text"_ba);
     QCOMPARE(bytesOf(path(u"other.txt"_s)), "new text"_ba);
     QCOMPARE(backups(), QStringList());
+}
+
+void tst_TextFile::aNewFileGetsTheDefaultMode()
+{
+    const mode_t previous = ::umask(022);
+    const auto restore = qScopeGuard([&] { ::umask(previous); });
+    files.write(path(u"shared.txt"_s), u"text"_s, lf);
+    ::umask(077);
+    files.write(path(u"private.txt"_s), u"text"_s, lf);
+
+    struct stat st{};
+    QCOMPARE(::stat(QFile::encodeName(path(u"shared.txt"_s)).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0644));
+    QCOMPARE(::stat(QFile::encodeName(path(u"private.txt"_s)).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
 }
 
 void tst_TextFile::aFullDiskFailsTheSaveAndLeavesTheFileAsItWas_data()
