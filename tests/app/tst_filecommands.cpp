@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QSettings>
@@ -479,7 +480,8 @@ void tst_FileCommands::aLinkPutInThePlaceOfTheFileIsNamedInTheQuestion()
     trigger("mnuFileSave");
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked[0].text, u"The file %1 was changed by another program after it was opened. It is now a link to %2, "
-                            u"and that is the file that would be overwritten. Overwrite it?"_s.arg(file, elsewhere));
+                            u"and that is the file that would be overwritten. Overwrite it?"_s
+                                .arg(file, QFileInfo(elsewhere).canonicalFilePath()));
     QCOMPARE(bytesOf(elsewhere), "precious\n"_ba);
     QVERIFY(QFileInfo(file).isSymLink());
     QCOMPARE(window->txtNotepad->text(), u"my edit"_s);
