@@ -10,6 +10,10 @@
 #include "platform/Printer.h"
 #include "platform/Process.h"
 
+#include <QFileInfo>
+
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -36,6 +40,24 @@ QString documentCaptionFor(const QString &path)
     return frmMain::tr(documentCaption).arg(QString(path).replace(u"[*]"_s, u"[*][*]"_s));
 }
 
+// Whether two paths name the same place, written alike or not ("a/./b" and "a/b").
+bool isSamePath(const QString &a, const QString &b)
+{
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+QString changedQuestion(const QString &path, const QString &leadsTo)
+{
+    //: %1 is the path of the document's file.
+    QString question = frmMain::tr("The file %1 was changed by another program after it was opened.").arg(path);
+    if (!leadsTo.isEmpty()) {
+        //: Said of the document's file when a link now stands at its path; %1 is where the link leads.
+        question += u' ' + frmMain::tr("It is now a link to %1, and that is the file that would be overwritten.")
+                               .arg(leadsTo);
+    }
+    return question + u' ' + frmMain::tr("Overwrite it?");
+}
+
 } // namespace
 
 void frmMain::mnuFileNew_Click()
@@ -45,6 +67,7 @@ void frmMain::mnuFileNew_Click()
     // A later Save asks for a name rather than overwriting the file opened last.
     CurrentFileName.clear();
     documentFormat = {};
+    documentIdentity = {};
 }
 
 void frmMain::mnuFileClose_Click()
@@ -62,9 +85,10 @@ void frmMain::mnuFileOpen_Click()
         cd1.ShowOpen();
         {
             const BusyCursor busy;
-            const platform::Document document = services.files.read(cd1.FileName);
-            txtNotepad->setText(document.text);
-            documentFormat = document.format;
+            const platform::OpenedDocument opened = services.files.read(cd1.FileName);
+            txtNotepad->setText(opened.document.text);
+            documentFormat = opened.document.format;
+            documentIdentity = opened.identity;
         }
         CurrentFileName = cd1.FileName;
         setWindowTitle(documentCaptionFor(CurrentFileName));
@@ -96,7 +120,8 @@ void frmMain::mnuFileSaveAs_Click()
     try {
         cd1.Filter = saveFilter();
         cd1.ShowSave();
-        writeDocument(cd1.FileName);
+        if (!writeDocument(cd1.FileName))
+            return;
         // The file just written becomes the document's file, so Save goes on writing it.
         CurrentFileName = cd1.FileName;
         setWindowTitle(documentCaptionFor(CurrentFileName));
@@ -106,17 +131,34 @@ void frmMain::mnuFileSaveAs_Click()
     }
 }
 
-void frmMain::writeDocument(const QString &path)
+// Writes the text to `path`; false when the user chose not to. The document's own file
+// is overwritten without a question only while it is still the file that was read or
+// last written: one that another program changed or put there meanwhile is asked about.
+bool frmMain::writeDocument(const QString &path)
 {
-    const platform::TextFormat written = [&] {
-        const BusyCursor busy;
-        return services.files.write(path, txtNotepad->text(), documentFormat);
-    }();
-    if (written.encoding != documentFormat.encoding) {
+    std::optional<platform::FileIdentity> expected;
+    if (!CurrentFileName.isEmpty() && documentIdentity.exists && isSamePath(path, CurrentFileName))
+        expected = documentIdentity;
+    platform::SavedDocument saved;
+    for (;;) {
+        try {
+            const BusyCursor busy;
+            saved = services.files.write(path, txtNotepad->text(), documentFormat, expected);
+            break;
+        } catch (const platform::FileChanged &changed) {
+            if (!services.messages.ask(changedQuestion(path, changed.leadsTo())))
+                return false;
+            // Yes is for what the user was told of; anything newer is asked about again.
+            expected = changed.now();
+        }
+    }
+    if (saved.format.encoding != documentFormat.encoding) {
         services.messages.show(tr("Some characters of the text cannot be written in %1, so the file %2 was "
                                   "saved as UTF-8.").arg(platform::encodingName(documentFormat.encoding), path));
     }
-    documentFormat = written;
+    documentFormat = saved.format;
+    documentIdentity = saved.identity;
+    return true;
 }
 
 void frmMain::mnuFilePrint_Click()

@@ -133,9 +133,11 @@ private:
     std::optional<double> m_left, m_top, m_width, m_height;
 
     // File commands: how the current document's file is written back (a new
-    // document's format until an Open), and the shared steps of Save and Save As.
+    // document's format until an Open), what that file was when it was last read or
+    // written, and the shared steps of Save and Save As.
     platform::TextFormat documentFormat;
-    void writeDocument(const QString &path);
+    platform::FileIdentity documentIdentity;
+    bool writeDocument(const QString &path);
     // Help: the help window while it is open.
     OwnedWindow<Form1> helpWindow;
 };

@@ -119,6 +119,11 @@ public:
         std::fprintf(stderr, "message box \"%s\": %s\n", qPrintable(title), qPrintable(text));
         ++count;
     }
+    bool ask(const QString &text, const QString &title) override
+    {
+        show(text, title);
+        return false;
+    }
     int count = 0;
 };
 

@@ -1,8 +1,58 @@
 #pragma once
 
+#include "Error.h"
 #include "TextCodec.h"
 
+#include <optional>
+
 namespace platform {
+
+// What a path named when a document was read or written, so that a later save can tell
+// whether another program changed or replaced the file meanwhile. A path that is a
+// symbolic link is known by the file it leads to, and by being a link.
+struct FileIdentity
+{
+    bool exists = false; // false: nothing was at the path
+    bool symlink = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
+
+    friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
+};
+
+/// The identity of what `path` names now; `exists` is false when nothing is there.
+FileIdentity identityOf(const QString &path);
+
+// A save that was told what the file was and found something else at its path.
+class FileChanged : public Error
+{
+public:
+    FileChanged(const QString &path, const FileIdentity &now, QString leadsTo);
+    /// What is at the path now: handed to the next save, it lets that save go ahead.
+    const FileIdentity &now() const noexcept { return m_now; }
+    /// The file the path leads to when it is now a link to another file than before;
+    /// empty otherwise.
+    const QString &leadsTo() const noexcept { return m_leadsTo; }
+
+private:
+    FileIdentity m_now;
+    QString m_leadsTo;
+};
+
+struct OpenedDocument
+{
+    Document document;
+    FileIdentity identity; // of the file that was read
+};
+
+struct SavedDocument
+{
+    TextFormat format;     // the format written
+    FileIdentity identity; // of the file as written
+};
 
 // Reads a document file whole and writes it whole.
 class TextFile
@@ -10,20 +60,24 @@ class TextFile
 public:
     virtual ~TextFile() = default;
     /// The document at `path`; an Error naming the file and the reason when it cannot be read.
-    virtual Document read(const QString &path) = 0;
-    /// Replaces the file at `path` with `text` in `format` and returns the format written:
-    /// UTF-8 instead of an encoding that cannot hold the text. A failure throws an Error
-    /// and leaves an existing file as it was.
-    virtual TextFormat write(const QString &path, const QString &text, const TextFormat &format) = 0;
+    virtual OpenedDocument read(const QString &path) = 0;
+    /// Writes `text` in `format` to the file at `path` and returns the format written:
+    /// UTF-8 instead of an encoding that cannot hold the text. With `expected`, a file
+    /// at the path that is no longer that one is not touched: FileChanged is thrown (a
+    /// file that is gone is written anew). A failure throws an Error and leaves an
+    /// existing file as it was.
+    virtual SavedDocument write(const QString &path, const QString &text, const TextFormat &format,
+                                const std::optional<FileIdentity> &expected = std::nullopt) = 0;
 };
 
-// Files on disk; a save goes to a temporary file beside the target that then takes its
-// place, keeping the target's permissions.
+// Files on disk. A save keeps the file what it was: its owner, permissions, links and
+// attributes (see FileSave.h).
 class QtTextFile : public TextFile
 {
 public:
-    Document read(const QString &path) override;
-    TextFormat write(const QString &path, const QString &text, const TextFormat &format) override;
+    OpenedDocument read(const QString &path) override;
+    SavedDocument write(const QString &path, const QString &text, const TextFormat &format,
+                        const std::optional<FileIdentity> &expected = std::nullopt) override;
 };
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QSettings>
@@ -29,7 +30,6 @@ private slots:
 
     void openThenSaveLeavesTheFileByteForByte_data();
     void openThenSaveLeavesTheFileByteForByte();
-    void mixedLineEndsAreWrittenInTheStyleOfTheFirst();
     void newAndCloseForgetTheFileAndTouchNone_data();
     void newAndCloseForgetTheFileAndTouchNone();
     void saveWithoutAFileAsksAndTheNewFileIsAdopted();
@@ -39,6 +39,9 @@ private slots:
     void dialogsKeepTheirPropertiesFromOneUseToTheNext();
     void anUnreadableFileIsToldAndChangesNothing();
     void aFailedSaveIsToldAndKeepsTheOldFileAndTheText();
+    void aFileChangedSinceItWasOpenedIsOverwrittenOnlyWhenTheUserSaysSo();
+    void aFileDeletedSinceItWasOpenedIsWrittenAgainWithoutAQuestion();
+    void aLinkPutInThePlaceOfTheFileIsNamedInTheQuestion();
     void textTheEncodingCannotHoldIsSavedAsUtf8AndTold();
     void printSendsTheWholeTextAsOneJob();
     void printWithoutAPrinterIsTold();
@@ -105,18 +108,19 @@ void tst_FileCommands::openThenSaveLeavesTheFileByteForByte_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("lineEndsRewritten"); // a known fault: the row is expected to fail
 
-    QTest::newRow("empty file") << QByteArray() << QString();
-    QTest::newRow("only a line end") << "\r\n"_ba << QString();
-    QTest::newRow("CR LF with final line end") << "one\r\ntwo\r\n"_ba << u"one\r\ntwo"_s;
-    QTest::newRow("CR LF without final line end") << "one\r\ntwo"_ba << u"one\r\ntwo"_s;
-    QTest::newRow("LF with final line end") << "one\ntwo\n"_ba << u"one\r\ntwo"_s;
-    QTest::newRow("LF without final line end") << "one\ntwo"_ba << u"one\r\ntwo"_s;
-    QTest::newRow("CR line ends") << "one\rtwo\r"_ba << u"one\r\ntwo"_s;
-    QTest::newRow("blank lines at the end") << "one\n\n\n"_ba << u"one\r\n\r\n"_s;
+    QTest::newRow("empty file") << QByteArray() << QString() << false;
+    QTest::newRow("only a line end") << "\r\n"_ba << QString() << false;
+    QTest::newRow("CR LF with final line end") << "one\r\ntwo\r\n"_ba << u"one\r\ntwo"_s << false;
+    QTest::newRow("CR LF without final line end") << "one\r\ntwo"_ba << u"one\r\ntwo"_s << false;
+    QTest::newRow("LF with final line end") << "one\ntwo\n"_ba << u"one\r\ntwo"_s << false;
+    QTest::newRow("LF without final line end") << "one\ntwo"_ba << u"one\r\ntwo"_s << false;
+    QTest::newRow("CR line ends") << "one\rtwo\r"_ba << u"one\r\ntwo"_s << false;
+    QTest::newRow("blank lines at the end") << "one\n\n\n"_ba << u"one\r\n\r\n"_s << false;
     QTest::newRow("UTF-8 without mark") << "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80\n"_ba
-                                        << u"Grüße 日本 😀"_s;
-    QTest::newRow("UTF-8 with mark") << "\xEF\xBB\xBF" "Gr\xC3\xBC\xC3\x9F" "e\r\nzwei\r\n"_ba << u"Grüße\r\nzwei"_s;
+                                        << u"Grüße 日本 😀"_s << false;
+    QTest::newRow("UTF-8 with mark") << "\xEF\xBB\xBF" "Gr\xC3\xBC\xC3\x9F" "e\r\nzwei\r\n"_ba << u"Grüße\r\nzwei"_s << false;
     const QString wide = u"Grüße 😀\r\nzwei"_s;
     QByteArray le("\xFF\xFE", 2), be("\xFE\xFF", 2);
     for (const QChar c : wide + u"\r\n"_s) {
@@ -125,8 +129,8 @@ void tst_FileCommands::openThenSaveLeavesTheFileByteForByte_data()
         be += char(c.unicode() >> 8);
         be += char(c.unicode() & 0xFF);
     }
-    QTest::newRow("UTF-16 LE") << le << wide;
-    QTest::newRow("UTF-16 BE") << be << wide;
+    QTest::newRow("UTF-16 LE") << le << wide << false;
+    QTest::newRow("UTF-16 BE") << be << wide << false;
     QByteArray high;
     for (int byte = 0x80; byte <= 0xFF; ++byte)
         high += char(byte);
@@ -134,43 +138,46 @@ void tst_FileCommands::openThenSaveLeavesTheFileByteForByte_data()
     // 0xA0..0xFF are Latin-1.
     const QString highText = u"€\u0081‚ƒ„…†‡ˆ‰Š‹Œ\u008DŽ\u008F\u0090‘’“”•–—˜™š›œ\u009DžŸ"_s
         + QString::fromLatin1(high.mid(32));
-    QTest::newRow("Windows-1252, every byte from 0x80 to 0xFF") << high + "\r\n" << highText;
-    QTest::newRow("Windows-1252 text") << "caf\xE9 \x80 5\r\n"_ba << u"café € 5"_s;
+    QTest::newRow("Windows-1252, every byte from 0x80 to 0xFF") << high + "\r\n" << highText << false;
+    QTest::newRow("Windows-1252 text") << "caf\xE9 \x80 5\r\n"_ba << u"café € 5"_s << false;
     QTest::newRow("NUL and other control characters")
-        << QByteArray("a\0b\x01\x07\x08\tc\x0B\x0C\x1B\x7F" "d\n", 14) << u"a"_s + QChar(0) + u"b\x01\x07\x08\tc\x0B\x0C\x1B\x7F" "d"_s;
+        << QByteArray("a\0b\x01\x07\x08\tc\x0B\x0C\x1B\x7F" "d\n", 14) << u"a"_s + QChar(0) + u"b\x01\x07\x08\tc\x0B\x0C\x1B\x7F" "d"_s << false;
     QTest::newRow("no-break space and line separator")
-        << "a\xC2\xA0" "b\xE2\x80\xA8" "c\n"_ba << u"a\u00A0b\u2028c"_s;
+        << "a\xC2\xA0" "b\xE2\x80\xA8" "c\n"_ba << u"a\u00A0b\u2028c"_s << false;
+
+    // Each line end as it was: these need a text area that keeps them.
+    QTest::newRow("mixed line ends") << "a\nb\r\nc\rd\r\n"_ba << u"a\r\nb\r\nc\r\nd"_s << true;
+    QTest::newRow("PNG signature") << "\x89PNG\r\n\x1A\n"_ba << QString() << true;
+    QTest::newRow("UTF-16 without a mark, read as bytes") << QByteArray("a\0\r\0\n\0", 6) << QString() << true;
+    QFile program(u"/usr/bin/true"_s);
+    QTest::newRow("a program") << (program.open(QIODevice::ReadOnly) ? program.readAll() : "<missing>"_ba)
+                               << QString() << true;
 }
 
 void tst_FileCommands::openThenSaveLeavesTheFileByteForByte()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
+    QFETCH(bool, lineEndsRewritten);
     const QString file = path(u"doc.txt"_s);
     writeFile(file, bytes);
 
     open(file);
     QCOMPARE(window->windowTitle(), u"Penwick - "_s + file);
     QCOMPARE(window->CurrentFileName, file);
-    QCOMPARE(window->txtNotepad->text(), text);
+    if (!text.isNull() || !lineEndsRewritten)
+        QCOMPARE(window->txtNotepad->text(), text);
 
     // Saved twice: nothing grows, nothing changes.
     trigger("mnuFileSave");
+    if (lineEndsRewritten)
+        QEXPECT_FAIL("", "line ends are rewritten in the style of the first one until the text area keeps each line end",
+                     Abort);
     QCOMPARE(bytesOf(file), bytes);
     trigger("mnuFileSave");
     QCOMPARE(bytesOf(file), bytes);
     QCOMPARE(services->messages.shown.size(), 0);
     QCOMPARE(services->dialogs.shown.size(), 1);
-}
-
-void tst_FileCommands::mixedLineEndsAreWrittenInTheStyleOfTheFirst()
-{
-    const QString file = path(u"mixed.txt"_s);
-    writeFile(file, "a\nb\r\nc\rd\r\n"_ba);
-    open(file);
-    QCOMPARE(window->txtNotepad->text(), u"a\r\nb\r\nc\r\nd"_s);
-    trigger("mnuFileSave");
-    QCOMPARE(bytesOf(file), "a\nb\nc\nd\n"_ba);
 }
 
 void tst_FileCommands::newAndCloseForgetTheFileAndTouchNone_data()
@@ -381,6 +388,111 @@ void tst_FileCommands::aFailedSaveIsToldAndKeepsTheOldFileAndTheText()
 
     trigger("mnuFileSave");
     QCOMPARE(bytesOf(file), longer.toLatin1() + "\r\n");
+}
+
+void tst_FileCommands::aFileChangedSinceItWasOpenedIsOverwrittenOnlyWhenTheUserSaysSo()
+{
+    const QString file = path(u"doc.txt"_s);
+    writeFile(file, "mine\n"_ba);
+    open(file);
+    window->txtNotepad->setText(u"my edit"_s);
+    // Another program writes as many bytes meanwhile, a moment later.
+    writeFile(file, "MINE\n"_ba);
+    QFile changed(file);
+    QVERIFY(changed.open(QIODevice::ReadWrite));
+    QVERIFY(changed.setFileTime(changed.fileTime(QFileDevice::FileModificationTime).addSecs(1),
+                                QFileDevice::FileModificationTime));
+    changed.close();
+
+    const QString question =
+        u"The file %1 was changed by another program after it was opened. Overwrite it?"_s.arg(file);
+    const auto &asked = services->messages.asked;
+    services->messages.answers = {false};
+    trigger("mnuFileSave");
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].text, question);
+    QCOMPARE(asked[0].title, u"Penwick"_s);
+    QVERIFY(!asked[0].underBusyCursor);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    // No leaves the file and the text as they are.
+    QCOMPARE(bytesOf(file), "MINE\n"_ba);
+    QCOMPARE(window->txtNotepad->text(), u"my edit"_s);
+    QCOMPARE(services->messages.shown.size(), 0);
+
+    // The next Save asks again; Yes writes.
+    services->messages.answers = {true};
+    trigger("mnuFileSave");
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked[1].text, question);
+    QCOMPARE(bytesOf(file), "my edit\n"_ba);
+
+    // The file is now the one just written: no question.
+    window->txtNotepad->setText(u"more"_s);
+    trigger("mnuFileSave");
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(bytesOf(file), "more\n"_ba);
+
+    // Save As onto the same file asks as Save does; No keeps the file and adopts nothing.
+    writeFile(file, "theirs again\n"_ba);
+    services->dialogs.choose(file);
+    trigger("mnuFileSaveAs");
+    QCOMPARE(asked.size(), 3);
+    QCOMPARE(bytesOf(file), "theirs again\n"_ba);
+    // Onto another name it asks nothing.
+    const QString copy = path(u"copy.txt"_s);
+    services->dialogs.choose(copy);
+    trigger("mnuFileSaveAs");
+    QCOMPARE(asked.size(), 3);
+    QCOMPARE(bytesOf(copy), "more\n"_ba);
+    QCOMPARE(window->CurrentFileName, copy);
+    QCOMPARE(bytesOf(file), "theirs again\n"_ba);
+    QCOMPARE(services->messages.shown.size(), 0);
+}
+
+void tst_FileCommands::aFileDeletedSinceItWasOpenedIsWrittenAgainWithoutAQuestion()
+{
+    const QString file = path(u"doc.txt"_s);
+    writeFile(file, "old\n"_ba);
+    open(file);
+    window->txtNotepad->setText(u"kept"_s);
+    QVERIFY(QFile::remove(file));
+
+    trigger("mnuFileSave");
+    QCOMPARE(services->messages.asked.size(), 0);
+    QCOMPARE(services->messages.shown.size(), 0);
+    QCOMPARE(bytesOf(file), "kept\n"_ba);
+}
+
+void tst_FileCommands::aLinkPutInThePlaceOfTheFileIsNamedInTheQuestion()
+{
+    const QString file = path(u"doc.txt"_s);
+    const QString elsewhere = path(u"elsewhere.txt"_s);
+    writeFile(file, "mine\n"_ba);
+    writeFile(elsewhere, "precious\n"_ba);
+    open(file);
+    window->txtNotepad->setText(u"my edit"_s);
+    // Someone deletes the file and puts a link to another file in its place.
+    QVERIFY(QFile::remove(file));
+    QVERIFY(QFile::link(elsewhere, file));
+
+    const auto &asked = services->messages.asked;
+    services->messages.answers = {false};
+    trigger("mnuFileSave");
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].text, u"The file %1 was changed by another program after it was opened. It is now a link to %2, "
+                            u"and that is the file that would be overwritten. Overwrite it?"_s
+                                .arg(file, QFileInfo(elsewhere).canonicalFilePath()));
+    QCOMPARE(bytesOf(elsewhere), "precious\n"_ba);
+    QVERIFY(QFileInfo(file).isSymLink());
+    QCOMPARE(window->txtNotepad->text(), u"my edit"_s);
+
+    // Told where it leads, the user lets the save go through the link.
+    services->messages.answers = {true};
+    trigger("mnuFileSave");
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(bytesOf(elsewhere), "my edit\n"_ba);
+    QVERIFY(QFileInfo(file).isSymLink());
+    QCOMPARE(services->messages.shown.size(), 0);
 }
 
 void tst_FileCommands::textTheEncodingCannotHoldIsSavedAsUtf8AndTold()

@@ -6,7 +6,8 @@
 #include <QList>
 #include <QString>
 
-// Records every message instead of showing it.
+// Records every message and question instead of showing it; questions are answered
+// from a script, and No once the script has run out.
 class FakeMessageBox : public platform::MessageBox
 {
 public:
@@ -14,7 +15,7 @@ public:
     {
         QString text;
         QString title;
-        bool underBusyCursor = false; // a message must never wait under the busy pointer
+        bool underBusyCursor = false; // a box must never wait under the busy pointer
     };
 
     void show(const QString &text, const QString &title) override
@@ -22,5 +23,13 @@ public:
         shown.append({text, title, QGuiApplication::overrideCursor() != nullptr});
     }
 
+    bool ask(const QString &text, const QString &title) override
+    {
+        asked.append({text, title, QGuiApplication::overrideCursor() != nullptr});
+        return !answers.isEmpty() && answers.takeFirst();
+    }
+
     QList<Message> shown;
+    QList<Message> asked;
+    QList<bool> answers; // Yes is true
 };

@@ -17,6 +17,8 @@ class tst_MessageBox : public QObject
 
 private slots:
     void showsTheTextAsItStands();
+    void asksWithYesAndNo_data();
+    void asksWithYesAndNo();
 };
 
 void tst_MessageBox::showsTheTextAsItStands()
@@ -37,6 +39,47 @@ void tst_MessageBox::showsTheTextAsItStands()
     platform::QtMessageBox().show(text);
     QCOMPARE(title, u"Penwick"_s);
     QCOMPARE(shown, text);
+}
+
+void tst_MessageBox::asksWithYesAndNo_data()
+{
+    QTest::addColumn<int>("button"); // clicked, or else
+    QTest::addColumn<int>("key");    // pressed
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Yes") << int(QMessageBox::Yes) << 0 << true;
+    QTest::newRow("No") << int(QMessageBox::No) << 0 << false;
+    QTest::newRow("Enter: No is the default") << int(QMessageBox::NoButton) << int(Qt::Key_Return) << false;
+    QTest::newRow("Escape") << int(QMessageBox::NoButton) << int(Qt::Key_Escape) << false;
+}
+
+void tst_MessageBox::asksWithYesAndNo()
+{
+    QFETCH(int, button);
+    QFETCH(int, key);
+    const QString text = u"The file /tmp/<b>a</b>.txt was changed by another program. Overwrite it?"_s;
+    QString title, shown;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        title = box->windowTitle();
+        buttons = box->standardButtons();
+        icon = box->icon();
+        auto *label = box->findChild<QLabel *>(u"qt_msgbox_label"_s);
+        QVERIFY(label);
+        shown = QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+        if (button != QMessageBox::NoButton)
+            box->button(QMessageBox::StandardButton(button))->click();
+        else
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key(key));
+    });
+    const bool answer = platform::QtMessageBox().ask(text);
+    QTEST(answer, "yes");
+    QCOMPARE(title, u"Penwick"_s);
+    QCOMPARE(shown, text);
+    QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(icon, QMessageBox::NoIcon);
 }
 
 QTEST_MAIN(tst_MessageBox)

@@ -1,12 +1,27 @@
 #include "FileSizeLimit.h"
 #include "platform/Error.h"
+#include "platform/FileAccess.h"
 #include "platform/TextFile.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <map>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -18,6 +33,11 @@ Q_DECLARE_METATYPE(platform::Encoding)
 Q_DECLARE_METATYPE(platform::LineEnd)
 Q_DECLARE_METATYPE(platform::TextFormat)
 
+// Who saves a fixture: whoever runs the test, root only, or a user without privileges
+// (root runs that row again in a child process as nobody).
+enum class Saver { Anyone, Root, User };
+Q_DECLARE_METATYPE(Saver)
+
 // Reading and writing document files: the decoder, the encoder, and real files in a
 // temporary folder.
 class tst_TextFile : public QObject
@@ -26,6 +46,7 @@ class tst_TextFile : public QObject
 
 private slots:
     void init();
+    void cleanup();
 
     void decodesByMarkElseUtf8ElseWindows1252_data();
     void decodesByMarkElseUtf8ElseWindows1252();
@@ -34,23 +55,117 @@ private slots:
     void windows1252RefusesWhatItCannotHold();
     void writeFallsBackToUtf8WhenTheEncodingCannotHoldTheText();
     void writeReplacesTheFileAndKeepsItsPermissions();
+    void failedWriteLeavesTheOldFileAsItWas_data();
     void failedWriteLeavesTheOldFileAsItWas();
+    void saveKeepsWhatThePathIs_data();
+    void saveKeepsWhatThePathIs();
+    void writingInPlaceSetsTheOldContentAsideUntilItIsDone();
+    void aNewFileGetsTheDefaultMode();
+    void aFullDiskFailsTheSaveAndLeavesTheFileAsItWas_data();
+    void aFullDiskFailsTheSaveAndLeavesTheFileAsItWas();
     void writeFailuresNameTheFileAndTheReason_data();
     void writeFailuresNameTheFileAndTheReason();
     void readFailuresNameTheFileAndTheReason_data();
     void readFailuresNameTheFileAndTheReason();
 
 private:
-    QString path(const QString &name) const { return folder->filePath(name); }
+    // What a path is: the path itself, what it leads to, its extended attributes and,
+    // for a regular file, its bytes.
+    struct PathState
+    {
+        bool exists = false;
+        struct stat link{};
+        struct stat followed{};
+        std::map<QByteArray, QByteArray> attributes;
+        QByteArray bytes;
+    };
+
+    QString path(const QString &name) const { return root + u'/' + name; }
+    QString casePath(const QString &name) const { return path(u"case/"_s + name); }
     static QByteArray bytesOf(const QString &file);
+    static PathState stateOf(const QString &file);
+    static QStringList entriesOf(const QString &dir);
+    QStringList backups() const;
+    void makeFixture(const QString &fixture, Saver saver, QString &lacking);
+    void runRowInChild(const QStringList &command, QProcessEnvironment environment);
+
+    QString root; // a temporary folder, or the one a parent process hands its child
     std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<QTemporaryDir> cache;
     platform::QtTextFile files;
 };
 
+namespace {
+
+const QByteArray oldBytes = "the old content, longer than the new\n"_ba;
+const TextFormat lf{Encoding::Utf8, LineEnd::Lf, true};
+
+// The child process of a row that its parent set up.
+bool inChild()
+{
+    return qEnvironmentVariableIsSet("PENWICK_TEST_FOLDER") || qEnvironmentVariableIsSet("PENWICK_TEST_DISK");
+}
+
+uid_t nobody()
+{
+    const passwd *user = ::getpwnam("nobody");
+    return user ? user->pw_uid : 65534;
+}
+
+gid_t nogroup()
+{
+    const group *group = ::getgrnam("nogroup");
+    return group ? group->gr_gid : 65534;
+}
+
+// An access ACL that lets nobody read and write: the owner rw, nobody rw, the group r,
+// the mask rw, others nothing (the kernel's xattr form).
+QByteArray aclForNobody()
+{
+    QByteArray acl;
+    auto add32 = [&](quint32 value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            acl += char((value >> shift) & 0xFF);
+    };
+    auto entry = [&](quint16 tag, quint16 permissions, quint32 id) {
+        acl += char(tag & 0xFF);
+        acl += char(tag >> 8);
+        acl += char(permissions & 0xFF);
+        acl += char(permissions >> 8);
+        add32(id);
+    };
+    add32(2);
+    entry(0x01, 6, 0xFFFFFFFF);
+    entry(0x02, 6, nobody());
+    entry(0x04, 4, 0xFFFFFFFF);
+    entry(0x10, 6, 0xFFFFFFFF);
+    entry(0x20, 0, 0xFFFFFFFF);
+    return acl;
+}
+
+} // namespace
+
 void tst_TextFile::init()
 {
+    root = qEnvironmentVariable("PENWICK_TEST_FOLDER");
+    if (!root.isEmpty())
+        return;
     folder = std::make_unique<QTemporaryDir>();
     QVERIFY(folder->isValid());
+    root = folder->path();
+    // Backups of files written in place go to the user's cache folder: this test's own.
+    cache = std::make_unique<QTemporaryDir>();
+    QVERIFY(cache->isValid());
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache->path()));
+}
+
+void tst_TextFile::cleanup()
+{
+    // A read-only fixture folder would keep its files from being removed.
+    if (folder)
+        ::chmod(QFile::encodeName(path(u"case"_s)).constData(), 0755);
+    folder.reset();
+    cache.reset();
 }
 
 QByteArray tst_TextFile::bytesOf(const QString &file)
@@ -59,6 +174,45 @@ QByteArray tst_TextFile::bytesOf(const QString &file)
     if (!in.open(QIODevice::ReadOnly))
         return "<unreadable>";
     return in.readAll();
+}
+
+tst_TextFile::PathState tst_TextFile::stateOf(const QString &file)
+{
+    PathState state;
+    const QByteArray name = QFile::encodeName(file);
+    state.exists = ::lstat(name.constData(), &state.link) == 0;
+    if (!state.exists || ::stat(name.constData(), &state.followed) != 0)
+        return state;
+    QByteArray names(::listxattr(name.constData(), nullptr, 0), '\0');
+    names.resize(qMax<ssize_t>(0, ::listxattr(name.constData(), names.data(), size_t(names.size()))));
+    for (const QByteArray &attribute : names.split('\0')) {
+        if (attribute.isEmpty())
+            continue;
+        QByteArray value(::getxattr(name.constData(), attribute.constData(), nullptr, 0), '\0');
+        value.resize(qMax<ssize_t>(0, ::getxattr(name.constData(), attribute.constData(), value.data(),
+                                                  size_t(value.size()))));
+        state.attributes[attribute] = value;
+    }
+    // Only a regular file: a pipe would wait for a writer.
+    if (S_ISREG(state.followed.st_mode))
+        state.bytes = bytesOf(file);
+    return state;
+}
+
+QStringList tst_TextFile::entriesOf(const QString &dir)
+{
+    QStringList entries;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries += QDir(dir).relativeFilePath(it.next());
+    entries.sort();
+    return entries;
+}
+
+QStringList tst_TextFile::backups() const
+{
+    return entriesOf(qEnvironmentVariable("XDG_CACHE_HOME") + u"/Penwick"_s);
 }
 
 void tst_TextFile::decodesByMarkElseUtf8ElseWindows1252_data()
@@ -165,11 +319,11 @@ void tst_TextFile::windows1252RefusesWhatItCannotHold()
 void tst_TextFile::writeFallsBackToUtf8WhenTheEncodingCannotHoldTheText()
 {
     const TextFormat format{Encoding::Windows1252, LineEnd::Lf, true};
-    const TextFormat written = files.write(path(u"a.txt"_s), u"café 日"_s, format);
+    const TextFormat written = files.write(path(u"a.txt"_s), u"café 日"_s, format).format;
     QCOMPARE(written, (TextFormat{Encoding::Utf8, LineEnd::Lf, true}));
     QCOMPARE(bytesOf(path(u"a.txt"_s)), "caf\xC3\xA9 \xE6\x97\xA5\n"_ba);
 
-    QCOMPARE(files.write(path(u"b.txt"_s), u"café"_s, format), format);
+    QCOMPARE(files.write(path(u"b.txt"_s), u"café"_s, format).format, format);
     QCOMPARE(bytesOf(path(u"b.txt"_s)), "caf\xE9\n"_ba);
 }
 
@@ -187,24 +341,398 @@ void tst_TextFile::writeReplacesTheFileAndKeepsItsPermissions()
     files.write(file, u"new"_s, TextFormat{});
     QCOMPARE(bytesOf(file), "new\r\n"_ba);
     QCOMPARE(QFile::permissions(file) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), permissions);
-    QCOMPARE(QDir(folder->path()).entryList(QDir::Files), QStringList{u"kept.txt"_s});
+    QCOMPARE(entriesOf(root), QStringList{u"kept.txt"_s});
+}
+
+void tst_TextFile::failedWriteLeavesTheOldFileAsItWas_data()
+{
+    QTest::addColumn<bool>("hardLink");
+    QTest::newRow("replaced by a new file") << false;
+    QTest::newRow("written in place, a hard link") << true;
 }
 
 void tst_TextFile::failedWriteLeavesTheOldFileAsItWas()
 {
+    QFETCH(bool, hardLink);
     const QString file = path(u"old.txt"_s);
     files.write(file, u"old"_s, TextFormat{});
+    if (hardLink)
+        QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(path(u"other.txt"_s)).constData()), 0);
+    const QStringList entries = entriesOf(root);
 
     try {
         const FileSizeLimit limit(16);
         files.write(file, QString(100, u'x'), TextFormat{});
         QFAIL("a write past the file size limit succeeded");
     } catch (const platform::Error &error) {
-        QVERIFY2(error.message().contains(file), qPrintable(error.message()));
-        QVERIFY2(error.message().contains(u"left as it was"_s), qPrintable(error.message()));
+        QCOMPARE(error.message(), u"Cannot save the file %1.\nNot all of the text could be written; the disk may be "
+                                  u"full.\nThe file was left as it was."_s.arg(file));
     }
     QCOMPARE(bytesOf(file), "old\r\n"_ba);
-    QCOMPARE(QDir(folder->path()).entryList(QDir::Files), QStringList{u"old.txt"_s});
+    if (hardLink)
+        QCOMPARE(bytesOf(path(u"other.txt"_s)), "old\r\n"_ba);
+    // No new file left beside it, and no copy of the old content in the cache.
+    QCOMPARE(entriesOf(root), entries);
+    QCOMPARE(backups(), QStringList());
+}
+
+void tst_TextFile::runRowInChild(const QStringList &command, QProcessEnvironment environment)
+{
+    const QString function = QString::fromLatin1(QTest::currentTestFunction());
+    const QString row = QString::fromLatin1(QTest::currentDataTag());
+    environment.insert(u"PENWICK_TEST_FOLDER"_s, root);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(command.first(),
+                command.mid(1) + QStringList{QCoreApplication::applicationFilePath(), function + u':' + row});
+    QVERIFY2(child.waitForFinished(60000), "the child process did not finish");
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    // What starts the child found no way to run it.
+    if (child.exitStatus() == QProcess::NormalExit && (child.exitCode() == 126 || child.exitCode() == 127))
+        QSKIP(qPrintable(u"the child process could not run: "_s + output));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
+    if (output.contains(u"SKIP   : "_s))
+        QSKIP(qPrintable(output));
+    QVERIFY2(output.contains(u"PASS   : tst_TextFile::%1(%2)"_s.arg(function, row)), qPrintable(output));
+}
+
+// Sets up `fixture` in the case folder: doc.txt holding the old content (or a pipe, a
+// device, a socket, a link in its place) and what the row needs around it. For a row
+// that a user saves, run as root, what the user would own is given to nobody. Says
+// why the fixture cannot be made here in `lacking`.
+void tst_TextFile::makeFixture(const QString &fixture, Saver saver, QString &lacking)
+{
+    const bool forNobody = saver == Saver::User && ::geteuid() == 0;
+    const QString dir = path(u"case"_s);
+    QVERIFY(QDir().mkpath(dir));
+    const QByteArray doc = QFile::encodeName(casePath(u"doc.txt"_s));
+    auto give = [&](const QString &file) {
+        if (forNobody)
+            QCOMPARE(::lchown(QFile::encodeName(file).constData(), nobody(), nogroup()), 0);
+    };
+    auto write = [](const QString &file) {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(oldBytes), oldBytes.size());
+    };
+
+    if (fixture == u"FIFO"_s) {
+        QCOMPARE(::mkfifo(doc.constData(), 0640), 0);
+    } else if (fixture == u"device"_s) {
+        // The numbers of the null device, in the temporary folder.
+        QCOMPARE(::mknod(doc.constData(), S_IFCHR | 0640, makedev(1, 3)), 0);
+    } else if (fixture == u"socket"_s) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(doc.size()) < sizeof address.sun_path);
+        qstrcpy(address.sun_path, doc.constData());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        const int bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        ::close(fd);
+        QCOMPARE(bound, 0);
+    } else if (fixture == u"symlink"_s) {
+        QVERIFY(QDir(dir).mkdir(u"real"_s));
+        write(casePath(u"real/target.txt"_s));
+        QCOMPARE(::symlink("real/target.txt", doc.constData()), 0);
+        give(casePath(u"real"_s));
+        give(casePath(u"real/target.txt"_s));
+        QCOMPARE(::chmod(QFile::encodeName(casePath(u"real/target.txt"_s)).constData(), 0640), 0);
+    } else if (fixture == u"link leading nowhere"_s) {
+        QCOMPARE(::symlink("missing.txt", doc.constData()), 0);
+    } else {
+        write(casePath(u"doc.txt"_s));
+    }
+    if (fixture != u"sticky folder"_s) {
+        give(dir);
+        give(casePath(u"doc.txt"_s));
+    }
+    if (fixture != u"symlink"_s && fixture != u"link leading nowhere"_s)
+        QCOMPARE(::chmod(doc.constData(), 0640), 0);
+
+    if (fixture == u"hard link"_s) {
+        QCOMPARE(::link(doc.constData(), QFile::encodeName(casePath(u"other.txt"_s)).constData()), 0);
+    } else if (fixture == u"another owner"_s) {
+        QCOMPARE(::chown(doc.constData(), nobody(), nogroup()), 0);
+    } else if (fixture == u"read-only file"_s) {
+        QCOMPARE(::chmod(doc.constData(), 0444), 0);
+    } else if (fixture == u"write-only file"_s) {
+        QCOMPARE(::chmod(doc.constData(), 0200), 0);
+    } else if (fixture == u"ACL"_s) {
+        const QByteArray acl = aclForNobody();
+        if (::setxattr(doc.constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) != 0)
+            lacking = u"the file system of the temporary folder has no ACLs"_s;
+    } else if (fixture == u"extended attribute"_s) {
+        if (::setxattr(doc.constData(), "user.origin", "penwick", 7, 0) != 0)
+            lacking = u"the file system of the temporary folder has no extended attributes"_s;
+    } else if (fixture == u"set-id and sticky bits"_s) {
+        QCOMPARE(::chmod(doc.constData(), 07755), 0);
+    } else if (fixture == u"read-only folder"_s) {
+        QCOMPARE(::chmod(doc.constData(), 0644), 0);
+        QCOMPARE(::chmod(QFile::encodeName(dir).constData(), 0555), 0);
+    } else if (fixture == u"sticky folder"_s) {
+        // Root's file that anyone may write, in a folder where anyone may make files.
+        QCOMPARE(::chmod(doc.constData(), 0666), 0);
+        QCOMPARE(::chmod(QFile::encodeName(dir).constData(), 01777), 0);
+    }
+}
+
+void tst_TextFile::saveKeepsWhatThePathIs_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<Saver>("saver");
+    QTest::addColumn<QString>("name");     // the path saved, in the case folder
+    QTest::addColumn<QString>("refusal");  // empty: the save goes through
+    QTest::addColumn<bool>("inPlace");     // the file keeps its inode
+    QTest::addColumn<int>("mode");         // of what the path leads to, before and after
+    QTest::addColumn<QString>("alsoAt");   // another name that shows the same bytes
+
+    const QString doc = u"doc.txt"_s;
+    const QString noPermission = u"You do not have permission to write it.\nThe file was left as it was."_s;
+    const QString notPlain = u"It is not a plain file."_s;
+    QTest::newRow("ordinary file") << u"ordinary"_s << Saver::Anyone << doc << QString() << false << 0640 << QString();
+    QTest::newRow("ordinary file of a user") << u"ordinary"_s << Saver::User << doc << QString() << false << 0640
+                                             << QString();
+    // A link stays a link; the file it leads to gets the text and keeps its mode.
+    QTest::newRow("symlink") << u"symlink"_s << Saver::Anyone << doc << QString() << false << 0640
+                             << u"real/target.txt"_s;
+    // Nothing is made where it leads.
+    QTest::newRow("link leading nowhere") << u"link leading nowhere"_s << Saver::Anyone << doc
+                                          << u"It is a link to %case/missing.txt, which does not exist."_s << false
+                                          << 0 << QString();
+    QTest::newRow("hard link, both names see the text")
+        << u"hard link"_s << Saver::Anyone << doc << QString() << true << 0640 << u"other.txt"_s;
+    QTest::newRow("another owner, saved by root")
+        << u"another owner"_s << Saver::Root << doc << QString() << false << 0640 << QString();
+    QTest::newRow("read-only file, saved by root")
+        << u"read-only file"_s << Saver::Root << doc << QString() << false << 0444 << QString();
+    QTest::newRow("read-only file of a user") << u"read-only file"_s << Saver::User << doc << noPermission << false
+                                              << 0444 << QString();
+    // Its old content could not be set aside.
+    QTest::newRow("write-only file of a user")
+        << u"write-only file"_s << Saver::User << doc
+        << u"You do not have permission to read it.\nThe file was left as it was."_s << false << 0200 << QString();
+    // The ACL gives the group bits its mask, rw.
+    QTest::newRow("ACL") << u"ACL"_s << Saver::Anyone << doc << QString() << false << 0660 << QString();
+    QTest::newRow("extended attribute") << u"extended attribute"_s << Saver::Anyone << doc << QString() << false
+                                        << 0640 << QString();
+    QTest::newRow("set-id and sticky bits") << u"set-id and sticky bits"_s << Saver::Anyone << doc << QString()
+                                            << false << 07755 << QString();
+    QTest::newRow("set-id and sticky bits of a user") << u"set-id and sticky bits"_s << Saver::User << doc
+                                                      << QString() << false << 07755 << QString();
+    QTest::newRow("FIFO") << u"FIFO"_s << Saver::Anyone << doc << notPlain << false << 0640 << QString();
+    QTest::newRow("device like the null device")
+        << u"device"_s << Saver::Root << doc << notPlain << false << 0640 << QString();
+    QTest::newRow("socket") << u"socket"_s << Saver::Anyone << doc << notPlain << false << 0640 << QString();
+    QTest::newRow("writable file in a read-only folder")
+        << u"read-only folder"_s << Saver::User << doc << QString() << true << 0644 << QString();
+    QTest::newRow("new file in a read-only folder") << u"read-only folder"_s << Saver::User << u"new.txt"_s
+                                                    << u"The folder %case cannot be written."_s << false << 0
+                                                    << QString();
+    QTest::newRow("root's writable file in a sticky folder, saved by a user")
+        << u"sticky folder"_s << Saver::User << doc << QString() << true << 0666 << QString();
+}
+
+void tst_TextFile::saveKeepsWhatThePathIs()
+{
+    QFETCH(QString, fixture);
+    QFETCH(Saver, saver);
+    QFETCH(QString, name);
+    QFETCH(QString, refusal);
+    QFETCH(bool, inPlace);
+    QFETCH(int, mode);
+    QFETCH(QString, alsoAt);
+    const bool asRoot = ::geteuid() == 0;
+
+    if (!inChild()) {
+        if (saver == Saver::Root && !asRoot)
+            QSKIP("only root can set this up and save it");
+        if (fixture == u"sticky folder"_s && !asRoot)
+            QSKIP("only root can give the file another owner");
+        QString lacking;
+        makeFixture(fixture, saver, lacking);
+        if (QTest::currentTestFailed())
+            return;
+        if (!lacking.isEmpty())
+            QSKIP(qPrintable(lacking));
+        if (saver == Saver::User && asRoot) {
+            if (QStandardPaths::findExecutable(u"setpriv"_s).isEmpty())
+                QSKIP("setpriv is missing, so the save cannot run as a user");
+            // The child as nobody: it must reach the folder and this program, and have a
+            // cache folder.
+            QCOMPARE(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+            const QStringList asNobody{u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s, u"--"_s};
+            if (QProcess::execute(u"setpriv"_s, asNobody + QStringList{u"test"_s, u"-x"_s, root, u"-a"_s, u"-x"_s,
+                                                                       QCoreApplication::applicationFilePath()})
+                != 0) {
+                QSKIP("nobody cannot reach the temporary folder or this test program here");
+            }
+            QVERIFY(QDir().mkpath(path(u"cache"_s)));
+            QCOMPARE(::chown(QFile::encodeName(path(u"cache"_s)).constData(), nobody(), nogroup()), 0);
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(u"XDG_CACHE_HOME"_s, path(u"cache"_s));
+            runRowInChild(QStringList{u"setpriv"_s} + asNobody, environment);
+            return;
+        }
+    }
+
+    const QString file = casePath(name);
+    const PathState before = stateOf(file);
+    const QStringList entries = entriesOf(path(u"case"_s));
+    QString message;
+    try {
+        files.write(file, u"new"_s, lf);
+    } catch (const platform::Error &error) {
+        message = error.message();
+    }
+    if (refusal.isEmpty())
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+    else
+        QCOMPARE(message, u"Cannot save the file %1.\n"_s.arg(file) + QString(refusal).replace(u"%case"_s, path(u"case"_s)));
+
+    const PathState after = stateOf(file);
+    QCOMPARE(after.exists, before.exists);
+    // Nothing left beside the file, no copy of its old content in the cache.
+    QCOMPARE(entriesOf(path(u"case"_s)), entries);
+    QCOMPARE(backups(), QStringList());
+    if (!before.exists)
+        return;
+    // A link stays a link, a pipe a pipe.
+    QCOMPARE(after.link.st_mode & S_IFMT, before.link.st_mode & S_IFMT);
+    QCOMPARE(after.followed.st_mode & S_IFMT, before.followed.st_mode & S_IFMT);
+    QCOMPARE(before.followed.st_mode & 07777, mode_t(mode));
+    QCOMPARE(after.followed.st_mode & 07777, mode_t(mode));
+    QCOMPARE(after.followed.st_uid, before.followed.st_uid);
+    QCOMPARE(after.followed.st_gid, before.followed.st_gid);
+    QCOMPARE(after.followed.st_nlink, before.followed.st_nlink);
+    QCOMPARE(after.followed.st_ino == before.followed.st_ino, inPlace || !refusal.isEmpty());
+    QVERIFY(after.attributes == before.attributes);
+    if (S_ISREG(before.followed.st_mode))
+        QCOMPARE(after.bytes, refusal.isEmpty() ? "new\n"_ba : before.bytes);
+    if (!alsoAt.isEmpty())
+        QCOMPARE(bytesOf(casePath(alsoAt)), after.bytes);
+}
+
+void tst_TextFile::writingInPlaceSetsTheOldContentAsideUntilItIsDone()
+{
+    const QString file = path(u"doc.txt"_s);
+    files.write(file, u"old"_s, lf);
+    QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(path(u"other.txt"_s)).constData()), 0);
+
+    // While the new content is written, the old one waits in a private file.
+    QStringList aside;
+    QByteArray asideBytes;
+    mode_t asideMode = 0, folderMode = 0;
+    platform::saveFile(file, [&](const std::function<void(QByteArrayView)> &put) {
+        put("new ");
+        aside = backups();
+        if (aside.size() == 1) {
+            const QString backup = qEnvironmentVariable("XDG_CACHE_HOME") + u"/Penwick/"_s + aside[0];
+            asideBytes = bytesOf(backup);
+            struct stat st{};
+            ::stat(QFile::encodeName(backup).constData(), &st);
+            asideMode = st.st_mode & 07777;
+            ::stat(QFile::encodeName(QFileInfo(backup).path()).constData(), &st);
+            folderMode = st.st_mode & 07777;
+        }
+        put("text");
+    });
+    QCOMPARE(aside.size(), 1);
+    QVERIFY2(aside[0].startsWith(u"doc.txt."_s), qPrintable(aside[0]));
+    QCOMPARE(asideBytes, "old\n"_ba);
+    QCOMPARE(asideMode, mode_t(0600));
+    QCOMPARE(folderMode, mode_t(0700));
+    QCOMPARE(bytesOf(path(u"other.txt"_s)), "new text"_ba);
+    QCOMPARE(backups(), QStringList());
+
+    // A write that stops half-way puts the old content back.
+    try {
+        platform::saveFile(file, [](const std::function<void(QByteArrayView)> &put) {
+            put("a longer beginning");
+            throw platform::Error(u"stopped"_s);
+        });
+        QFAIL("the save went through");
+    } catch (const platform::Error &error) {
+        QCOMPARE(error.message(), u"stopped"_s);
+    }
+    QCOMPARE(bytesOf(file), "new text"_ba);
+    QCOMPARE(bytesOf(path(u"other.txt"_s)), "new text"_ba);
+    QCOMPARE(backups(), QStringList());
+}
+
+void tst_TextFile::aNewFileGetsTheDefaultMode()
+{
+    const mode_t previous = ::umask(022);
+    const auto restore = qScopeGuard([&] { ::umask(previous); });
+    files.write(path(u"shared.txt"_s), u"text"_s, lf);
+    ::umask(077);
+    files.write(path(u"private.txt"_s), u"text"_s, lf);
+
+    struct stat st{};
+    QCOMPARE(::stat(QFile::encodeName(path(u"shared.txt"_s)).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0644));
+    QCOMPARE(::stat(QFile::encodeName(path(u"private.txt"_s)).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
+}
+
+void tst_TextFile::aFullDiskFailsTheSaveAndLeavesTheFileAsItWas_data()
+{
+    QTest::addColumn<bool>("hardLink");
+    QTest::newRow("replaced by a new file") << false;
+    QTest::newRow("written in place, a hard link") << true;
+}
+
+void tst_TextFile::aFullDiskFailsTheSaveAndLeavesTheFileAsItWas()
+{
+    QFETCH(bool, hardLink);
+    const QString disk = qEnvironmentVariable("PENWICK_TEST_DISK");
+    if (disk.isEmpty()) {
+        if (::geteuid() != 0)
+            QSKIP("only root can mount a small file system to fill");
+        // The child mounts its disk in a mount namespace of its own, seen by no one else.
+        const QStringList unshare{u"--mount"_s, u"--propagation"_s, u"private"_s, u"--"_s};
+        if (QStandardPaths::findExecutable(u"unshare"_s).isEmpty()
+            || QProcess::execute(u"unshare"_s, unshare + QStringList{u"true"_s}) != 0) {
+            QSKIP("there is no mount namespace to fill a disk in here");
+        }
+        QVERIFY(QDir(root).mkdir(u"disk"_s));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"PENWICK_TEST_DISK"_s, path(u"disk"_s));
+        runRowInChild(QStringList{u"unshare"_s} + unshare, environment);
+        return;
+    }
+    if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=64k") != 0)
+        QSKIP(qPrintable(u"a small file system cannot be mounted here: "_s + qt_error_string(errno)));
+    const auto unmount = qScopeGuard([&] { ::umount(QFile::encodeName(disk).constData()); });
+
+    const QString file = disk + u"/doc.txt"_s;
+    files.write(file, QString(4000, u'o'), lf);
+    if (hardLink)
+        QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(disk + u"/other.txt"_s).constData()), 0);
+    {
+        // Whatever room is left goes to a filler.
+        QFile filler(disk + u"/filler"_s);
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+    const PathState before = stateOf(file);
+    const QStringList entries = entriesOf(disk);
+
+    try {
+        files.write(file, QString(16000, u'n'), lf);
+        QFAIL("the save onto a full disk went through");
+    } catch (const platform::Error &error) {
+        QCOMPARE(error.message(), u"Cannot save the file %1.\nNot all of the text could be written; the disk may be "
+                                  u"full.\nThe file was left as it was."_s.arg(file));
+    }
+    const PathState after = stateOf(file);
+    QCOMPARE(after.bytes, before.bytes);
+    QCOMPARE(after.followed.st_ino, before.followed.st_ino);
+    QCOMPARE(entriesOf(disk), entries);
+    QCOMPARE(backups(), QStringList());
 }
 
 void tst_TextFile::writeFailuresNameTheFileAndTheReason_data()
@@ -219,7 +747,7 @@ void tst_TextFile::writeFailuresNameTheFileAndTheReason()
 {
     QFETCH(QString, name);
     QFETCH(QString, reason);
-    QVERIFY(QDir(folder->path()).mkdir(u"sub"_s));
+    QVERIFY(QDir(root).mkdir(u"sub"_s));
     try {
         files.write(path(name), u"text"_s, TextFormat{});
         QFAIL("the write succeeded");
@@ -244,7 +772,7 @@ void tst_TextFile::readFailuresNameTheFileAndTheReason()
 {
     QFETCH(QString, file);
     QFETCH(QString, reason);
-    QVERIFY(QDir(folder->path()).mkdir(u"sub"_s));
+    QVERIFY(QDir(root).mkdir(u"sub"_s));
     {
         // Sparse: it takes no room on the disk.
         QFile huge(path(u"huge.txt"_s));

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "TextFile.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The file-system side of documents, apart from their encoding: reading a file whole,
+// and saving bytes so that the file stays what it was.
+namespace platform {
+
+struct FileBytes
+{
+    QByteArray bytes;
+    FileIdentity identity; // of the file the bytes were read from
+};
+
+/// The whole content of the regular file at `path` (a link is followed). Throws an
+/// Error naming the file and the cause when it cannot be read, is no regular file or
+/// is larger than the text area holds.
+FileBytes readWhole(const QString &path);
+
+/// Hands the bytes of a file, in order and in as many pieces as it likes, to `put`. A
+/// save may call it a second time when it has to start over another way.
+using ByteSource = std::function<void(const std::function<void(QByteArrayView)> &put)>;
+
+/// Writes the bytes of `source` to the file at `path` and returns the identity of the
+/// file written. An ordinary file (regular, one link, whose owner, mode and extended
+/// attributes a new file can be given) is replaced by a new file renamed into its
+/// place; any other regular file is written in place, after its old content is set
+/// aside in the user's cache folder to be put back if the write fails. A link is
+/// followed: the link stays and the file it leads to gets the bytes. A new file gets
+/// the default mode. Anything that is not a regular file is refused.
+/// With `expected`, an existing file at the path that is not that one is left alone
+/// and FileChanged is thrown. Any failure throws an Error whose message names the file
+/// and the cause, and leaves an existing file as it was.
+FileIdentity saveFile(const QString &path, const ByteSource &source,
+                      const std::optional<FileIdentity> &expected = std::nullopt);
+
+/// Throws the Error of a failed open of `path`, for `reason`.
+[[noreturn]] void failToOpen(const QString &path, const QString &reason);
+/// Throws the Error of a failed save of `path`, for `reason`; `leftAsItWas` adds that
+/// the file is unchanged.
+[[noreturn]] void failToSave(const QString &path, const QString &reason, bool leftAsItWas);
+
+} // namespace platform
