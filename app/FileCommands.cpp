@@ -108,14 +108,24 @@ void frmMain::mnuFileSaveAs_Click()
 
 void frmMain::writeDocument(const QString &path)
 {
+    const QString text = txtNotepad->text();
     const platform::TextFormat written = [&] {
         const BusyCursor busy;
-        return services.files.write(path, txtNotepad->text(), documentFormat);
+        return services.files.write(path, text, documentFormat);
     }();
+    QStringList told;
     if (written.encoding != documentFormat.encoding) {
-        services.messages.show(tr("Some characters of the text cannot be written in %1, so the file %2 was "
-                                  "saved as UTF-8.").arg(platform::encodingName(documentFormat.encoding), path));
+        told << tr("Some characters of the text cannot be written in %1, so the file %2 was "
+                   "saved as UTF-8.").arg(platform::encodingName(documentFormat), path);
     }
+    const bool utf8 = written.encoding == platform::Encoding::Utf8 || written.encoding == platform::Encoding::Utf8WithMark;
+    if (utf8 && platform::hasUnpairedSurrogates(text)) {
+        told << tr("Some characters of the text are unpaired surrogates, which %1 cannot hold, so they were "
+                   "written to the file %2 as U+FFFD, the replacement character.")
+                    .arg(platform::encodingName(written), path);
+    }
+    if (!told.isEmpty())
+        services.messages.show(told.join(u"\n\n"));
     documentFormat = written;
 }
 
