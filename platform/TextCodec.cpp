@@ -269,11 +269,11 @@ Encoded encodeWindows1252(QStringView text, const TextFormat &format, QByteArray
     return done ? Encoded::Exactly : Encoded::Unable;
 }
 
-// One encoder for the whole text, so that a code page with shift states carries them
-// from one part to the next.
+// Stateless, so that each part is flushed: otherwise the encoder holds a high surrogate
+// at the end of the text back for a partner that never comes, and drops it unreported.
 Encoded encodeLegacy(QStringView text, const TextFormat &format, QByteArray &bytes)
 {
-    QStringEncoder encoder(format.codecName.constData());
+    QStringEncoder encoder(format.codecName.constData(), QStringConverter::Flag::Stateless);
     if (!encoder.isValid())
         return Encoded::Unable;
     // Most code pages take a byte a character; the buffer grows for those that take more.

@@ -264,6 +264,9 @@ void tst_TextFile::encodeTellsWhatTheEncodingCouldNotHold_data()
                                                << QByteArray();
     QTest::newRow("Shift_JIS, Cyrillic it holds") << u"Ёж"_s << japanese << false << platform::Encoded::Exactly
                                                   << "\x84\x46\x84\x77"_ba;
+    QTest::newRow("GB18030, a lone high surrogate last")
+        << u"日"_s + QChar(0xD8FF) << TextFormat{Encoding::Legacy, LineEnd::Lf, false, "GB18030"} << true
+        << platform::Encoded::Unable << QByteArray();
     QTest::newRow("Shift_JIS, Hangul it does not hold") << u"한"_s << japanese << false << platform::Encoded::Unable
                                                         << QByteArray();
 }
