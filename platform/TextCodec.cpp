@@ -344,8 +344,10 @@ QByteArray guessLegacyEncoding(QByteArrayView bytes)
         }
         uchardet_delete(detector);
     }
-    // Bytes that are not UTF-8 are no guess of UTF-8 or ASCII either.
-    if (guess.isEmpty() || sameName(guess, "ASCII") || sameName(guess, "UTF-8"))
+    // Bytes that are not UTF-8 are no guess of UTF-8 or ASCII either. The old Mac code
+    // pages are all but gone from plain-text files, and the detector names them mostly
+    // for a few words of Western text ("Grüße" as Mac Cyrillic).
+    if (guess.isEmpty() || sameName(guess, "ASCII") || sameName(guess, "UTF-8") || guess.toUpper().startsWith("MAC"))
         return {};
     const bool controlBytes = std::any_of(bytes.begin(), bytes.end(), [](char c) { return isC1Control(quint8(c)); });
     if (guess.startsWith("ISO-8859-") && (controlBytes || sameName(guess, "ISO-8859-1")))

@@ -96,6 +96,8 @@ void tst_TextFile::decodesByMarkElseUtf8ElseWindows1252_data()
     QTest::newRow("invalid UTF-8 is Windows-1252")
         << "caf\xE9 \x80\x81\x9F\xA0\xFF"_ba << u"café €\u0081Ÿ\u00A0ÿ"_s << Encoding::Windows1252
         << LineEnd::CrLf << false;
+    QTest::newRow("a few Western words, which the detector takes for Mac Cyrillic")
+        << "Gr\xFC\xDF" "e"_ba << u"Grüße"_s << Encoding::Windows1252 << LineEnd::CrLf << false;
     QTest::newRow("a cut-off sequence at the end is not UTF-8")
         << "ab\xE2\x82"_ba << u"ab\u00E2\u201A"_s << Encoding::Windows1252 << LineEnd::CrLf << false;
     QTest::newRow("UTF-16 mark with an odd byte count keeps every byte")
