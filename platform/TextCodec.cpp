@@ -349,8 +349,9 @@ QByteArray guessLegacyEncoding(QByteArrayView bytes)
     // for a few words of Western text ("Grüße" as Mac Cyrillic).
     if (guess.isEmpty() || sameName(guess, "ASCII") || sameName(guess, "UTF-8") || guess.toUpper().startsWith("MAC"))
         return {};
-    const bool controlBytes = std::any_of(bytes.begin(), bytes.end(), [](char c) { return isC1Control(quint8(c)); });
-    if (guess.startsWith("ISO-8859-") && (controlBytes || sameName(guess, "ISO-8859-1")))
+    if (guess.toUpper().startsWith("ISO-8859-")
+        && (sameName(guess, "ISO-8859-1")
+            || std::any_of(bytes.begin(), bytes.end(), [](char c) { return isC1Control(quint8(c)); })))
         guess = windowsPageFor(guess);
     // Qt's name for it, where the converters know it ("WINDOWS-1251" is "windows-1251").
     const QStringDecoder decoder(guess.constData());
