@@ -139,11 +139,12 @@ bool frmMain::writeDocument(const QString &path)
     std::optional<platform::FileIdentity> expected;
     if (!CurrentFileName.isEmpty() && documentIdentity.exists && isSamePath(path, CurrentFileName))
         expected = documentIdentity;
+    const QString text = txtNotepad->text();
     platform::SavedDocument saved;
     for (;;) {
         try {
             const BusyCursor busy;
-            saved = services.files.write(path, txtNotepad->text(), documentFormat, expected);
+            saved = services.files.write(path, text, documentFormat, expected);
             break;
         } catch (const platform::FileChanged &changed) {
             if (!services.messages.ask(changedQuestion(path, changed.leadsTo())))
@@ -152,10 +153,20 @@ bool frmMain::writeDocument(const QString &path)
             expected = changed.now();
         }
     }
-    if (saved.format.encoding != documentFormat.encoding) {
-        services.messages.show(tr("Some characters of the text cannot be written in %1, so the file %2 was "
-                                  "saved as UTF-8.").arg(platform::encodingName(documentFormat.encoding), path));
+    const platform::TextFormat &written = saved.format;
+    QStringList told;
+    if (written.encoding != documentFormat.encoding) {
+        told << tr("Some characters of the text cannot be written in %1, so the file %2 was "
+                   "saved as UTF-8.").arg(platform::encodingName(documentFormat), path);
     }
+    const bool utf8 = written.encoding == platform::Encoding::Utf8 || written.encoding == platform::Encoding::Utf8WithMark;
+    if (utf8 && platform::hasUnpairedSurrogates(text)) {
+        told << tr("Some characters of the text are unpaired surrogates, which %1 cannot hold, so they were "
+                   "written to the file %2 as U+FFFD, the replacement character.")
+                    .arg(platform::encodingName(written), path);
+    }
+    if (!told.isEmpty())
+        services.messages.show(told.join(u"\n\n"));
     documentFormat = saved.format;
     documentIdentity = saved.identity;
     return true;

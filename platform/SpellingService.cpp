@@ -33,7 +33,9 @@ void CheckerSpellingService::AppShow()
 
 void CheckerSpellingService::FileNew()
 {
-    m_document.emplace();
+    // Assigned, not emplaced: clang does not count a nested struct with member
+    // initializers as default-constructible inside its enclosing class.
+    m_document = Document{};
 }
 
 void CheckerSpellingService::Insert(const QString &text)

@@ -5,6 +5,8 @@
 #include <QStringEncoder>
 #include <QtEndian>
 
+#include <uchardet.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -85,6 +87,30 @@ QString decodeWindows1252(QByteArrayView bytes)
     for (const char c : bytes)
         *out++ = cp1252Table[quint8(c)];
     return text;
+}
+
+bool isC1Control(char16_t unit)
+{
+    return unit >= 0x80 && unit < 0xA0;
+}
+
+// A guessed code page is kept only when it reads the bytes without a fault, gives no
+// C1 control characters (what an ISO 8859 page makes of bytes that were meant for a
+// Windows page) and encodes the text back to exactly the same bytes.
+bool decodeLegacy(QByteArrayView bytes, const QByteArray &codec, QString &text)
+{
+    QStringDecoder decoder(codec.constData(), QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    if (!decoder.isValid())
+        return false;
+    text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return false;
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());
+    if (std::any_of(units, units + text.size(), isC1Control))
+        return false;
+    QStringEncoder encoder(codec.constData(), QStringConverter::Flag::Stateless);
+    const QByteArray back = encoder.encode(text);
+    return !encoder.hasError() && back == bytes;
 }
 
 // Takes one line end off the end of the text and returns the style of the first one.
@@ -171,7 +197,7 @@ bool onlyCrLfBreaks(QStringView text)
     return lone == 0;
 }
 
-bool encodeUtf8(QStringView text, const TextFormat &format, QByteArray &bytes)
+Encoded encodeUtf8(QStringView text, const TextFormat &format, QByteArray &bytes)
 {
     QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     // Three bytes a unit at most, which also covers a lone break written as CR LF.
@@ -195,10 +221,11 @@ bool encodeUtf8(QStringView text, const TextFormat &format, QByteArray &bytes)
         });
     }
     bytes.truncate(out - begin);
-    return true;
+    // The encoder's only fault is an unpaired surrogate, which it writes as U+FFFD.
+    return encoder.hasError() ? Encoded::Replaced : Encoded::Exactly;
 }
 
-bool encodeUtf16(QStringView text, const TextFormat &format, QByteArray &bytes)
+Encoded encodeUtf16(QStringView text, const TextFormat &format, QByteArray &bytes)
 {
     const bool littleEndian = format.encoding == Encoding::Utf16LE;
     bytes = QByteArray(roomFor(text.size(), 2, format), Qt::Uninitialized);
@@ -216,10 +243,10 @@ bool encodeUtf16(QStringView text, const TextFormat &format, QByteArray &bytes)
     put(QStringView(&mark, 1));
     forEachPart(text, format, put);
     bytes.truncate(out - begin);
-    return true;
+    return Encoded::Exactly;
 }
 
-bool encodeWindows1252(QStringView text, const TextFormat &format, QByteArray &bytes)
+Encoded encodeWindows1252(QStringView text, const TextFormat &format, QByteArray &bytes)
 {
     bytes = QByteArray(roomFor(text.size(), 1, format), Qt::Uninitialized);
     char *const begin = bytes.data();
@@ -239,10 +266,101 @@ bool encodeWindows1252(QStringView text, const TextFormat &format, QByteArray &b
         return true;
     });
     bytes.truncate(out - begin);
-    return done;
+    return done ? Encoded::Exactly : Encoded::Unable;
+}
+
+// Stateless, so that each part is flushed: otherwise the encoder holds a high surrogate
+// at the end of the text back for a partner that never comes, and drops it unreported.
+Encoded encodeLegacy(QStringView text, const TextFormat &format, QByteArray &bytes)
+{
+    QStringEncoder encoder(format.codecName.constData(), QStringConverter::Flag::Stateless);
+    if (!encoder.isValid())
+        return Encoded::Unable;
+    // Most code pages take a byte a character; the buffer grows for those that take more.
+    bytes = QByteArray(text.size() + 16, Qt::Uninitialized);
+    qsizetype used = 0;
+    forEachPart(text, format, [&](QStringView part) {
+        const qsizetype room = encoder.requiredSpace(part.size());
+        if (bytes.size() - used < room)
+            bytes.resize(std::max(2 * bytes.size(), used + room));
+        used = encoder.appendToBuffer(bytes.data() + used, part) - bytes.data();
+        return !encoder.hasError();
+    });
+    bytes.truncate(used);
+    return encoder.hasError() ? Encoded::Unable : Encoded::Exactly;
+}
+
+// How much of a file the guess looks at: the detector reads a few MB a second, and
+// 64 KiB of text is plenty to tell a code page by.
+constexpr qsizetype guessSample = 64 * 1024;
+
+bool sameName(const QByteArray &name, const char *other)
+{
+    return name.compare(other, Qt::CaseInsensitive) == 0;
+}
+
+bool isWindows1252(const QByteArray &codec)
+{
+    return sameName(codec, "windows-1252");
+}
+
+// The Windows page that an ISO 8859 page guessed for bytes in 0x80..0x9F stands for:
+// there the ISO page has only control characters, the Windows page has letters.
+QByteArray windowsPageFor(const QByteArray &iso)
+{
+    static constexpr std::array<std::pair<const char *, const char *>, 7> pages = {{
+        {"ISO-8859-1", "windows-1252"},
+        {"ISO-8859-2", "windows-1250"},
+        {"ISO-8859-7", "windows-1253"},
+        {"ISO-8859-8", "windows-1255"},
+        {"ISO-8859-9", "windows-1254"},
+        {"ISO-8859-13", "windows-1257"},
+        {"ISO-8859-15", "windows-1252"},
+    }};
+    for (const auto &[isoName, windowsName] : pages) {
+        if (sameName(iso, isoName))
+            return windowsName;
+    }
+    return iso;
 }
 
 } // namespace
+
+QByteArray guessLegacyEncoding(QByteArrayView bytes)
+{
+    // ASCII bytes are the same in every code page the detector knows, so it looks at
+    // the text from the first byte that is not ASCII, which starts a character.
+    const auto first = std::find_if(bytes.begin(), bytes.end(), [](char c) { return quint8(c) >= 0x80; });
+    if (first == bytes.end())
+        return {};
+    const QByteArrayView sample = bytes.sliced(first - bytes.begin()).first(
+        std::min<qsizetype>(guessSample, bytes.end() - first));
+
+    QByteArray guess;
+    if (uchardet_t detector = uchardet_new()) {
+        if (uchardet_handle_data(detector, sample.data(), size_t(sample.size())) == 0) {
+            uchardet_data_end(detector);
+            guess = uchardet_get_charset(detector);
+        }
+        uchardet_delete(detector);
+    }
+    // Bytes that are not UTF-8 are no guess of UTF-8 or ASCII either. The old Mac code
+    // pages are all but gone from plain-text files, and the detector names them mostly
+    // for a few words of Western text ("Grüße" as Mac Cyrillic).
+    if (guess.isEmpty() || sameName(guess, "ASCII") || sameName(guess, "UTF-8") || guess.toUpper().startsWith("MAC"))
+        return {};
+    if (guess.toUpper().startsWith("ISO-8859-")
+        && (sameName(guess, "ISO-8859-1")
+            || std::any_of(bytes.begin(), bytes.end(), [](char c) { return isC1Control(quint8(c)); })))
+        guess = windowsPageFor(guess);
+    // Qt's name for it, where the converters know it ("WINDOWS-1251" is "windows-1251").
+    const QStringDecoder decoder(guess.constData());
+    if (!decoder.isValid())
+        return {};
+    if (const char *name = decoder.name())
+        guess = name;
+    return guess;
+}
 
 Document decode(QByteArrayView bytes)
 {
@@ -258,6 +376,14 @@ Document decode(QByteArrayView bytes)
     } else {
         decoded = decodeUtf8(bytes, document.text);
         document.format.encoding = Encoding::Utf8;
+        if (!decoded) {
+            const QByteArray codec = guessLegacyEncoding(bytes);
+            if (!codec.isEmpty() && !isWindows1252(codec) && decodeLegacy(bytes, codec, document.text)) {
+                decoded = true;
+                document.format.encoding = Encoding::Legacy;
+                document.format.codecName = codec;
+            }
+        }
     }
     // A file that is none of these, or whose mark does not fit what follows, is read
     // byte for byte, the mark's bytes included.
@@ -269,7 +395,7 @@ Document decode(QByteArrayView bytes)
     return document;
 }
 
-bool encode(QStringView text, const TextFormat &format, QByteArray &bytes)
+Encoded encode(QStringView text, const TextFormat &format, QByteArray &bytes)
 {
     switch (format.encoding) {
     case Encoding::Utf8:
@@ -280,13 +406,29 @@ bool encode(QStringView text, const TextFormat &format, QByteArray &bytes)
         return encodeUtf16(text, format, bytes);
     case Encoding::Windows1252:
         return encodeWindows1252(text, format, bytes);
+    case Encoding::Legacy:
+        return encodeLegacy(text, format, bytes);
+    }
+    return Encoded::Unable;
+}
+
+bool hasUnpairedSurrogates(QStringView text)
+{
+    const char16_t *units = text.utf16();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (!QChar::isSurrogate(units[i]))
+            continue;
+        if (!QChar::isHighSurrogate(units[i]) || i + 1 == size || !QChar::isLowSurrogate(units[i + 1]))
+            return true;
+        ++i;
     }
     return false;
 }
 
-QString encodingName(Encoding encoding)
+QString encodingName(const TextFormat &format)
 {
-    switch (encoding) {
+    switch (format.encoding) {
     case Encoding::Utf8:
         return QStringLiteral("UTF-8");
     case Encoding::Utf8WithMark:
@@ -297,6 +439,8 @@ QString encodingName(Encoding encoding)
         return QStringLiteral("UTF-16 BE");
     case Encoding::Windows1252:
         return QStringLiteral("Windows-1252");
+    case Encoding::Legacy:
+        return QString::fromLatin1(format.codecName);
     }
     return {};
 }

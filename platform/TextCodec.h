@@ -12,6 +12,7 @@ enum class Encoding {
     Utf16LE,        // FF FE first
     Utf16BE,        // FE FF first
     Windows1252,    // one byte a character, every byte value mapped
+    Legacy,         // another code page, guessed from the bytes: TextFormat::codecName
 };
 
 enum class LineEnd { CrLf, Lf, Cr };
@@ -23,6 +24,7 @@ struct TextFormat
     Encoding encoding = Encoding::Utf8;
     LineEnd lineEnd = LineEnd::CrLf;
     bool finalLineEnd = true;
+    QByteArray codecName;   // for Encoding::Legacy: the name Qt's converters know, such as "windows-1251"
 
     friend bool operator==(const TextFormat &, const TextFormat &) = default;
 };
@@ -33,17 +35,33 @@ struct Document
     TextFormat format;
 };
 
+/// The code page that `bytes` (no byte-order mark, not UTF-8) were most likely written
+/// in, as a name Qt's converters know ("windows-1251", "Shift_JIS"); empty when there is
+/// no likely guess. Only a guess: keep it only if the bytes decode and encode back exactly.
+QByteArray guessLegacyEncoding(QByteArrayView bytes);
+
 /// The document in `bytes`: decoded by its byte-order mark, else as UTF-8 when that is
-/// valid, else as Windows-1252, so every file decodes and no byte is lost. The line-end
-/// style is that of the first line end; one final line end is taken off the text.
+/// valid, else in the guessed code page when the text it gives encodes back to exactly
+/// these bytes, else as Windows-1252, so every file decodes and no byte is lost. The
+/// line-end style is that of the first line end; one final line end is taken off the text.
 Document decode(QByteArrayView bytes);
 
-/// `text` in `format`: each line break (CR LF, a lone CR or a lone LF) is written in the
-/// format's style, with a final line end when the format has one. Returns false, and
-/// leaves `bytes` unspecified, when the encoding cannot hold a character of the text.
-bool encode(QStringView text, const TextFormat &format, QByteArray &bytes);
+// What encode made of a text.
+enum class Encoded {
+    Exactly,        // every character as it stands
+    Replaced,       // unpaired surrogates, which no UTF-8 can hold, written as U+FFFD
+    Unable,         // the encoding cannot hold a character of the text; bytes unspecified
+};
 
-/// A short name of the encoding for messages, such as "Windows-1252".
-QString encodingName(Encoding encoding);
+/// `text` in `format`: each line break (CR LF, a lone CR or a lone LF) is written in the
+/// format's style, with a final line end when the format has one.
+Encoded encode(QStringView text, const TextFormat &format, QByteArray &bytes);
+
+/// True when the text holds a surrogate without its partner: no encoding but UTF-16
+/// can write it, UTF-8 writes U+FFFD in its place.
+bool hasUnpairedSurrogates(QStringView text);
+
+/// A short name of the format's encoding for messages, such as "Windows-1252".
+QString encodingName(const TextFormat &format);
 
 } // namespace platform

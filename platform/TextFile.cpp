@@ -34,8 +34,8 @@ SavedDocument QtTextFile::write(const QString &path, const QString &text, const 
     TextFormat written = format;
     QByteArray bytes;
     try {
-        if (!encode(text, written, bytes)) {
-            written.encoding = Encoding::Utf8;
+        if (encode(text, written, bytes) == Encoded::Unable) {
+            written = TextFormat{Encoding::Utf8, written.lineEnd, written.finalLineEnd};
             encode(text, written, bytes);
         }
     } catch (const std::bad_alloc &) {

@@ -43,6 +43,7 @@ private slots:
     void aFileDeletedSinceItWasOpenedIsWrittenAgainWithoutAQuestion();
     void aLinkPutInThePlaceOfTheFileIsNamedInTheQuestion();
     void textTheEncodingCannotHoldIsSavedAsUtf8AndTold();
+    void unpairedSurrogatesAreToldWhereTheFileCannotHoldThem();
     void printSendsTheWholeTextAsOneJob();
     void printWithoutAPrinterIsTold();
     void exitEndsTheProgramWithoutSavingSettings();
@@ -140,6 +141,9 @@ void tst_FileCommands::openThenSaveLeavesTheFileByteForByte_data()
         + QString::fromLatin1(high.mid(32));
     QTest::newRow("Windows-1252, every byte from 0x80 to 0xFF") << high + "\r\n" << highText << false;
     QTest::newRow("Windows-1252 text") << "caf\xE9 \x80 5\r\n"_ba << u"café € 5"_s << false;
+    QTest::newRow("windows-1251 text")
+        << "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0! \xCA\xE0\xEA \xE4\xE5\xEB\xE0?\r\n"_ba
+        << u"Привет, мир! Как дела?"_s << false;
     QTest::newRow("NUL and other control characters")
         << QByteArray("a\0b\x01\x07\x08\tc\x0B\x0C\x1B\x7F" "d\n", 14) << u"a"_s + QChar(0) + u"b\x01\x07\x08\tc\x0B\x0C\x1B\x7F" "d"_s << false;
     QTest::newRow("no-break space and line separator")
@@ -513,6 +517,46 @@ void tst_FileCommands::textTheEncodingCannotHoldIsSavedAsUtf8AndTold()
     // The file is UTF-8 now: the next save says nothing.
     trigger("mnuFileSave");
     QCOMPARE(services->messages.shown.size(), 1);
+}
+
+void tst_FileCommands::unpairedSurrogatesAreToldWhereTheFileCannotHoldThem()
+{
+    const QString lone = u"a"_s + QChar(0xD800) + u"b"_s;
+    const auto shown = [&] { return services->messages.shown; };
+
+    // UTF-8 writes U+FFFD in their place, and says so.
+    const QString utf8 = path(u"utf8.txt"_s);
+    writeFile(utf8, "a\n"_ba);
+    open(utf8);
+    window->txtNotepad->setText(lone);
+    trigger("mnuFileSave");
+    QCOMPARE(bytesOf(utf8), "a\xEF\xBF\xBD" "b\n"_ba);
+    QCOMPARE(shown().size(), 1);
+    QString message = shown()[0].text;
+    QVERIFY2(message.contains(utf8) && message.contains(u"unpaired surrogates"_s) && message.contains(u"U+FFFD"_s),
+             qPrintable(message));
+
+    // UTF-16 holds them as they are.
+    const QString utf16 = path(u"utf16.txt"_s);
+    writeFile(utf16, QByteArray("\xFF\xFE" "a\0", 4));
+    open(utf16);
+    window->txtNotepad->setText(lone);
+    trigger("mnuFileSave");
+    QCOMPARE(bytesOf(utf16), QByteArray("\xFF\xFE" "a\0\x00\xD8" "b\0", 8));
+    QCOMPARE(shown().size(), 1);
+
+    // A code page cannot hold them either: one message tells both.
+    const QString cyrillic = path(u"cyrillic.txt"_s);
+    writeFile(cyrillic, "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0! \xCA\xE0\xEA \xE4\xE5\xEB\xE0?\r\n"_ba);
+    open(cyrillic);
+    QCOMPARE(window->txtNotepad->text(), u"Привет, мир! Как дела?"_s);
+    window->txtNotepad->setText(u"Ёж"_s + lone);
+    trigger("mnuFileSave");
+    QCOMPARE(bytesOf(cyrillic), "\xD0\x81\xD0\xB6" "a\xEF\xBF\xBD" "b\r\n"_ba);
+    QCOMPARE(shown().size(), 2);
+    message = shown()[1].text;
+    QVERIFY2(message.contains(u"windows-1251"_s) && message.contains(u"U+FFFD"_s) && message.contains(cyrillic),
+             qPrintable(message));
 }
 
 void tst_FileCommands::printSendsTheWholeTextAsOneJob()

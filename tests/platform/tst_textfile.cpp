@@ -32,6 +32,7 @@ using platform::TextFormat;
 Q_DECLARE_METATYPE(platform::Encoding)
 Q_DECLARE_METATYPE(platform::LineEnd)
 Q_DECLARE_METATYPE(platform::TextFormat)
+Q_DECLARE_METATYPE(platform::Encoded)
 
 // Who saves a fixture: whoever runs the test, root only, or a user without privileges
 // (root runs that row again in a child process as nobody).
@@ -53,6 +54,11 @@ private slots:
     void encodesEachLineBreakInTheFileStyle_data();
     void encodesEachLineBreakInTheFileStyle();
     void windows1252RefusesWhatItCannotHold();
+    void legacyFilesAreReadInTheGuessedCodePageAndSavedBackByteForByte_data();
+    void legacyFilesAreReadInTheGuessedCodePageAndSavedBackByteForByte();
+    void legacyFileTakesNewTextItsCodePageHoldsElseBecomesUtf8();
+    void encodeTellsWhatTheEncodingCouldNotHold_data();
+    void encodeTellsWhatTheEncodingCouldNotHold();
     void writeFallsBackToUtf8WhenTheEncodingCannotHoldTheText();
     void writeReplacesTheFileAndKeepsItsPermissions();
     void failedWriteLeavesTheOldFileAsItWas_data();
@@ -244,6 +250,8 @@ void tst_TextFile::decodesByMarkElseUtf8ElseWindows1252_data()
     QTest::newRow("invalid UTF-8 is Windows-1252")
         << "caf\xE9 \x80\x81\x9F\xA0\xFF"_ba << u"café €\u0081Ÿ\u00A0ÿ"_s << Encoding::Windows1252
         << LineEnd::CrLf << false;
+    QTest::newRow("a few Western words, which the detector takes for Mac Cyrillic")
+        << "Gr\xFC\xDF" "e"_ba << u"Grüße"_s << Encoding::Windows1252 << LineEnd::CrLf << false;
     QTest::newRow("a cut-off sequence at the end is not UTF-8")
         << "ab\xE2\x82"_ba << u"ab\u00E2\u201A"_s << Encoding::Windows1252 << LineEnd::CrLf << false;
     QTest::newRow("UTF-16 mark with an odd byte count keeps every byte")
@@ -303,7 +311,7 @@ void tst_TextFile::encodesEachLineBreakInTheFileStyle()
     QFETCH(QString, text);
     QFETCH(TextFormat, format);
     QByteArray bytes;
-    QVERIFY(platform::encode(text, format, bytes));
+    QCOMPARE(platform::encode(text, format, bytes), platform::Encoded::Exactly);
     QTEST(bytes, "bytes");
 }
 
@@ -311,9 +319,124 @@ void tst_TextFile::windows1252RefusesWhatItCannotHold()
 {
     const TextFormat format{Encoding::Windows1252, LineEnd::CrLf, true};
     QByteArray bytes;
-    QVERIFY(!platform::encode(u"café 日"_s, format, bytes));
+    QCOMPARE(platform::encode(u"café 日"_s, format, bytes), platform::Encoded::Unable);
     // U+0080 is no character of the code page: 0x80 is the euro sign.
-    QVERIFY(!platform::encode(u"\u0080"_s, format, bytes));
+    QCOMPARE(platform::encode(u"\u0080"_s, format, bytes), platform::Encoded::Unable);
+}
+
+// Each fixture was written by iconv, not by the converters under test.
+void tst_TextFile::legacyFilesAreReadInTheGuessedCodePageAndSavedBackByteForByte_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<TextFormat>("format");
+
+    const auto legacy = [](const char *codec, LineEnd lineEnd, bool finalLineEnd) {
+        return TextFormat{Encoding::Legacy, lineEnd, finalLineEnd, codec};
+    };
+    QTest::newRow("Cyrillic, windows-1251")
+        << u"windows-1251.txt"_s
+        << u"Съешь же ещё этих мягких французских булок, да выпей же чаю.\r\n"
+           "В чащах юга жил бы цитрус? Да, но фальшивый экземпляр!"_s
+        << legacy("windows-1251", LineEnd::CrLf, true);
+    QTest::newRow("Greek, ISO-8859-7")
+        << u"iso-8859-7.txt"_s
+        << u"Ξεσκεπάζω την ψυχοφθόρα βδελυγμία.\nΤάχιστη αλώπηξ βαφής ψημένη γη, δρασκελίζει υπέρ νωθρού κυνός."_s
+        << legacy("ISO-8859-7", LineEnd::Lf, true);
+    QTest::newRow("Japanese, Shift_JIS")
+        << u"shift_jis.txt"_s << u"いろはにほへと ちりぬるを わかよたれそ つねならむ\r\n日本語の文章です。東京と大阪。"_s
+        << legacy("Shift_JIS", LineEnd::CrLf, true);
+    QTest::newRow("Chinese, GB18030, no final line end")
+        << u"gb18030.txt"_s << u"我能吞下玻璃而不伤身体。\n天地玄黄，宇宙洪荒。日月盈昃，辰宿列张。"_s
+        << legacy("GB18030", LineEnd::Lf, false);
+    // The detector calls it ISO-8859-2, which has only control characters where
+    // windows-1250 has š, ť, ž and ź.
+    QTest::newRow("Czech and Polish, windows-1250")
+        << u"windows-1250.txt"_s << u"Příliš žluťoučký kůň úpěl ďábelské ódy.\nZażółć gęślą jaźń."_s
+        << legacy("windows-1250", LineEnd::Lf, true);
+    QTest::newRow("curly quotes, Windows-1252")
+        << u"windows-1252.txt"_s << u"“Quoted” text — it’s a café."_s
+        << TextFormat{Encoding::Windows1252, LineEnd::CrLf, true};
+    // Guessed as UTF-8, which cannot give the stray byte back: read byte for byte.
+    QTest::newRow("UTF-8 with one stray byte")
+        << u"utf-8-stray-byte.txt"_s << u"GrÃ¼ÃŸe aus KÃ¶ln ÿ und cafÃ©."_s
+        << TextFormat{Encoding::Windows1252, LineEnd::Lf, true};
+}
+
+void tst_TextFile::legacyFilesAreReadInTheGuessedCodePageAndSavedBackByteForByte()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, text);
+    QFETCH(TextFormat, format);
+    const QByteArray original = bytesOf(QStringLiteral(PENWICK_ENCODING_FIXTURES "/") + fixture);
+    const QString file = path(fixture);
+    QVERIFY(QFile::copy(QStringLiteral(PENWICK_ENCODING_FIXTURES "/") + fixture, file));
+
+    const platform::Document document = files.read(file);
+    QCOMPARE(document.text, text);
+    QCOMPARE(document.format, format);
+    QCOMPARE(files.write(file, document.text, document.format), format);
+    QCOMPARE(bytesOf(file), original);
+}
+
+void tst_TextFile::legacyFileTakesNewTextItsCodePageHoldsElseBecomesUtf8()
+{
+    const TextFormat cyrillic{Encoding::Legacy, LineEnd::Lf, true, "windows-1251"};
+    QCOMPARE(platform::encodingName(cyrillic), u"windows-1251"_s);
+
+    QCOMPARE(files.write(path(u"a.txt"_s), u"Ёж № 5"_s, cyrillic), cyrillic);
+    QCOMPARE(bytesOf(path(u"a.txt"_s)), "\xA8\xE6 \xB9 5\n"_ba);
+
+    const TextFormat written = files.write(path(u"b.txt"_s), u"Ёж 日"_s, cyrillic);
+    QCOMPARE(written, (TextFormat{Encoding::Utf8, LineEnd::Lf, true}));
+    QCOMPARE(bytesOf(path(u"b.txt"_s)), "\xD0\x81\xD0\xB6 \xE6\x97\xA5\n"_ba);
+}
+
+void tst_TextFile::encodeTellsWhatTheEncodingCouldNotHold_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<TextFormat>("format");
+    QTest::addColumn<bool>("unpaired");
+    QTest::addColumn<platform::Encoded>("encoded");
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QString loneHigh = u"a"_s + QChar(0xD83D) + u"b"_s;
+    const QString loneLowLast = u"a"_s + QChar(0xDE00);
+    const TextFormat bare{Encoding::Utf8, LineEnd::Lf, false};
+    const TextFormat japanese{Encoding::Legacy, LineEnd::Lf, false, "Shift_JIS"};
+    QTest::newRow("UTF-8, a pair") << u"a😀"_s << bare << false << platform::Encoded::Exactly
+                                   << "a\xF0\x9F\x98\x80"_ba;
+    QTest::newRow("UTF-8, a lone high surrogate")
+        << loneHigh << bare << true << platform::Encoded::Replaced << "a\xEF\xBF\xBD" "b"_ba;
+    QTest::newRow("UTF-8 with mark, a lone low surrogate last, line by line")
+        << loneLowLast + u"\n"_s << TextFormat{Encoding::Utf8WithMark, LineEnd::CrLf, false} << true
+        << platform::Encoded::Replaced << "\xEF\xBB\xBF" "a\xEF\xBF\xBD\r\n"_ba;
+    QTest::newRow("UTF-8, swapped pair") << QString(QChar(0xDE00)) + QChar(0xD83D) << bare << true
+                                         << platform::Encoded::Replaced << "\xEF\xBF\xBD\xEF\xBF\xBD"_ba;
+    QTest::newRow("UTF-16 holds a lone surrogate")
+        << loneLowLast << TextFormat{Encoding::Utf16BE, LineEnd::Lf, false} << true << platform::Encoded::Exactly
+        << QByteArray("\xFE\xFF\0a\xDE\x00", 6);
+    QTest::newRow("Shift_JIS cannot hold one") << loneHigh << japanese << true << platform::Encoded::Unable
+                                               << QByteArray();
+    QTest::newRow("Shift_JIS, Cyrillic it holds") << u"Ёж"_s << japanese << false << platform::Encoded::Exactly
+                                                  << "\x84\x46\x84\x77"_ba;
+    QTest::newRow("GB18030, a lone high surrogate last")
+        << u"日"_s + QChar(0xD8FF) << TextFormat{Encoding::Legacy, LineEnd::Lf, false, "GB18030"} << true
+        << platform::Encoded::Unable << QByteArray();
+    QTest::newRow("Shift_JIS, Hangul it does not hold") << u"한"_s << japanese << false << platform::Encoded::Unable
+                                                        << QByteArray();
+}
+
+void tst_TextFile::encodeTellsWhatTheEncodingCouldNotHold()
+{
+    QFETCH(QString, text);
+    QFETCH(TextFormat, format);
+    QFETCH(platform::Encoded, encoded);
+    QTEST(platform::hasUnpairedSurrogates(text), "unpaired");
+    QByteArray bytes;
+    QCOMPARE(platform::encode(text, format, bytes), encoded);
+    if (encoded != platform::Encoded::Unable)
+        QTEST(bytes, "bytes");
 }
 
 void tst_TextFile::writeFallsBackToUtf8WhenTheEncodingCannotHoldTheText()

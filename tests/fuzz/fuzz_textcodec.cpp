@@ -1,0 +1,175 @@
+// Decoding and encoding documents. Whatever a file holds, it is read without a fault
+// and saved back in its own encoding: byte for byte when all its line ends are of one
+// style, with every line end in the style of the first otherwise. A text, whatever
+// 16-bit units it holds, is written in each encoding or refused, and reads back as it
+// was; the one exception is UTF-8, which writes each unpaired surrogate as U+FFFD and
+// says so. (No file read as UTF-8 holds an unpaired surrogate: the decoder refuses
+// encoded surrogates, and such a file is read byte for byte in a code page.)
+#include "FuzzCheck.h"
+#include "platform/TextCodec.h"
+
+#include <array>
+#include <cstdint>
+
+using platform::Document;
+using platform::Encoded;
+using platform::Encoding;
+using platform::LineEnd;
+using platform::TextFormat;
+
+namespace {
+
+QStringView breakText(LineEnd style)
+{
+    switch (style) {
+    case LineEnd::Lf:
+        return u"\n";
+    case LineEnd::Cr:
+        return u"\r";
+    case LineEnd::CrLf:
+        break;
+    }
+    return u"\r\n";
+}
+
+// Every line break of the text as LF, with one more for a final line end.
+QString canonical(QStringView text, bool finalLineEnd)
+{
+    QString out;
+    out.reserve(text.size() + 1);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r') {
+            out += u'\n';
+            if (i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    if (finalLineEnd)
+        out += u'\n';
+    return out;
+}
+
+// True when every line break of the text is the style's.
+bool breaksInStyle(QStringView text, LineEnd style)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r' && text[i] != u'\n')
+            continue;
+        const bool crLf = text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
+        const LineEnd found = crLf ? LineEnd::CrLf : text[i] == u'\r' ? LineEnd::Cr : LineEnd::Lf;
+        if (found != style)
+            return false;
+        i += crLf ? 1 : 0;
+    }
+    return true;
+}
+
+QString withoutUnpairedSurrogates(QStringView text)
+{
+    QString out = text.toString();
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (out[i].isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate())
+            ++i;
+        else if (out[i].isSurrogate())
+            out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
+}
+
+// The bytes of one line end in the format's encoding.
+QByteArray lineEndBytes(TextFormat format, LineEnd style)
+{
+    QByteArray bare, ended;
+    format.lineEnd = style;
+    format.finalLineEnd = false;
+    platform::encode(u"", format, bare);
+    format.finalLineEnd = true;
+    platform::encode(u"", format, ended);
+    return ended.sliced(bare.size());
+}
+
+void readThenSave(QByteArrayView file)
+{
+    const Document document = platform::decode(file);
+    QByteArray saved;
+    fuzzCheck(platform::encode(document.text, document.format, saved) == Encoded::Exactly,
+              "a document read can be saved in its own encoding as it stands");
+    fuzzCheck(!platform::encodingName(document.format).isEmpty(), "every encoding read has a name");
+    if (!breaksInStyle(document.text, document.format.lineEnd))
+        return;
+    if (saved == file)
+        return;
+    // Only the final line end may have been of another style.
+    fuzzCheck(document.format.finalLineEnd, "a file without a final line end and with one style comes back as it was");
+    const QByteArray own = lineEndBytes(document.format, document.format.lineEnd);
+    fuzzCheck(saved.endsWith(own), "the final line end is written in the file's style");
+    const QByteArrayView body = QByteArrayView(saved).chopped(own.size());
+    bool otherFinal = false;
+    for (const LineEnd style : {LineEnd::CrLf, LineEnd::Lf, LineEnd::Cr}) {
+        const QByteArray other = lineEndBytes(document.format, style);
+        otherFinal = otherFinal || (style != document.format.lineEnd && file.size() == body.size() + other.size()
+                                    && file.startsWith(body) && file.endsWith(other));
+    }
+    fuzzCheck(otherFinal, "a file with one style of line end comes back byte for byte but its final line end");
+}
+
+void writeThenRead(QStringView text, const TextFormat &format)
+{
+    QByteArray bytes;
+    const Encoded encoded = platform::encode(text, format, bytes);
+    const bool unicode = format.encoding != Encoding::Windows1252 && format.encoding != Encoding::Legacy;
+    const bool utf8 = format.encoding == Encoding::Utf8 || format.encoding == Encoding::Utf8WithMark;
+    if (unicode) {
+        const Encoded expected = utf8 && platform::hasUnpairedSurrogates(text) ? Encoded::Replaced : Encoded::Exactly;
+        fuzzCheck(encoded == expected, "UTF-8 replaces exactly the unpaired surrogates, UTF-16 holds every text");
+    } else {
+        fuzzCheck(encoded != Encoded::Replaced, "a code page holds a text or refuses it");
+        if (encoded == Encoded::Unable)
+            return;
+    }
+
+    const Document document = platform::decode(bytes);
+    QString expected = utf8 ? withoutUnpairedSurrogates(text) : text.toString();
+    // A text that starts with U+FEFF, written as UTF-8 without a mark, reads back as
+    // UTF-8 with a mark.
+    if (format.encoding == Encoding::Utf8 && expected.startsWith(QChar(0xFEFF))) {
+        fuzzCheck(document.format.encoding == Encoding::Utf8WithMark, "a leading U+FEFF reads as a mark");
+        expected.remove(0, 1);
+    } else if (unicode) {
+        fuzzCheck(document.format.encoding == format.encoding, "a Unicode encoding reads back as itself");
+    }
+    if (document.format.encoding == format.encoding || (unicode && document.format.encoding == Encoding::Utf8WithMark)) {
+        if (!unicode && document.format.codecName != format.codecName)
+            return;
+        fuzzCheck(canonical(document.text, document.format.finalLineEnd) == canonical(expected, format.finalLineEnd),
+                  "a text written reads back with its characters and line breaks");
+    }
+    // What was written is a file like any other.
+    readThenSave(bytes);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArrayView file(data, qsizetype(size));
+    readThenSave(file);
+
+    // The same bytes as a text: 16-bit units, lone surrogates and all; the first byte
+    // chooses the line-end style and whether there is a final line end.
+    if (size < 1)
+        return 0;
+    const LineEnd style = std::array{LineEnd::CrLf, LineEnd::Lf, LineEnd::Cr}[data[0] % 3];
+    const bool finalLineEnd = data[0] & 0x10;
+    QString text((size - 1) / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        text[i] = QChar(char16_t(data[1 + 2 * i] | data[2 + 2 * i] << 8));
+    for (const Encoding encoding : {Encoding::Utf8, Encoding::Utf8WithMark, Encoding::Utf16LE, Encoding::Utf16BE,
+                                    Encoding::Windows1252})
+        writeThenRead(text, TextFormat{encoding, style, finalLineEnd});
+    for (const char *codec : {"windows-1251", "Shift_JIS", "GB18030"})
+        writeThenRead(text, TextFormat{Encoding::Legacy, style, finalLineEnd, codec});
+    return 0;
+}
