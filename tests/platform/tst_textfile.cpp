@@ -372,10 +372,10 @@ void tst_TextFile::legacyFilesAreReadInTheGuessedCodePageAndSavedBackByteForByte
     const QString file = path(fixture);
     QVERIFY(QFile::copy(QStringLiteral(PENWICK_ENCODING_FIXTURES "/") + fixture, file));
 
-    const platform::Document document = files.read(file);
+    const platform::Document document = files.read(file).document;
     QCOMPARE(document.text, text);
     QCOMPARE(document.format, format);
-    QCOMPARE(files.write(file, document.text, document.format), format);
+    QCOMPARE(files.write(file, document.text, document.format).format, format);
     QCOMPARE(bytesOf(file), original);
 }
 
@@ -384,10 +384,10 @@ void tst_TextFile::legacyFileTakesNewTextItsCodePageHoldsElseBecomesUtf8()
     const TextFormat cyrillic{Encoding::Legacy, LineEnd::Lf, true, "windows-1251"};
     QCOMPARE(platform::encodingName(cyrillic), u"windows-1251"_s);
 
-    QCOMPARE(files.write(path(u"a.txt"_s), u"Ёж № 5"_s, cyrillic), cyrillic);
+    QCOMPARE(files.write(path(u"a.txt"_s), u"Ёж № 5"_s, cyrillic).format, cyrillic);
     QCOMPARE(bytesOf(path(u"a.txt"_s)), "\xA8\xE6 \xB9 5\n"_ba);
 
-    const TextFormat written = files.write(path(u"b.txt"_s), u"Ёж 日"_s, cyrillic);
+    const TextFormat written = files.write(path(u"b.txt"_s), u"Ёж 日"_s, cyrillic).format;
     QCOMPARE(written, (TextFormat{Encoding::Utf8, LineEnd::Lf, true}));
     QCOMPARE(bytesOf(path(u"b.txt"_s)), "\xD0\x81\xD0\xB6 \xE6\x97\xA5\n"_ba);
 }
