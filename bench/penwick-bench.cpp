@@ -13,7 +13,7 @@
 
 #include "app/Application.h"
 #include "app/Services.h"
-#include "app/TextBox.h"
+#include "textarea/TextBox.h"
 #include "app/WordCount.h"
 #include "app/frmMain.h"
 #include "platform/Clock.h"

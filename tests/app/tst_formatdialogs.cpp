@@ -1,6 +1,6 @@
 #include "TestServices.h"
 #include "app/Services.h"
-#include "app/TextBox.h"
+#include "textarea/TextBox.h"
 #include "app/frmMain.h"
 #include "platform/CommonDialog.h"
 #include "platform/SettingsStore.h"

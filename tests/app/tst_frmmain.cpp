@@ -1,7 +1,7 @@
 #include "TestServices.h"
 #include "app/ImageList.h"
 #include "app/StatusBar.h"
-#include "app/TextBox.h"
+#include "textarea/TextBox.h"
 #include "app/ToolBar.h"
 #include "app/frmMain.h"
 

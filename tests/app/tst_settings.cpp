@@ -1,7 +1,7 @@
 #include "TestServices.h"
-#include "app/ColorValue.h"
+#include "platform/ColorValue.h"
 #include "app/SettingsText.h"
-#include "app/TextBox.h"
+#include "textarea/TextBox.h"
 #include "platform/DesktopTheme.h"
 #include "app/frmMain.h"
 

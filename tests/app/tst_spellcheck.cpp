@@ -1,6 +1,6 @@
 #include "ScriptedSpelling.h"
 #include "TestServices.h"
-#include "app/TextBox.h"
+#include "textarea/TextBox.h"
 #include "app/frmMain.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "app/TextBox.h"
+#include "textarea/TextBox.h"
 
 #include <QPlainTextEdit>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "TestServices.h"
 #include "app/CustomizeToolbarDialog.h"
-#include "app/TextBox.h"
+#include "textarea/TextBox.h"
 #include "app/ToolBar.h"
 #include "app/frmMain.h"
 

@@ -1,6 +1,6 @@
 #include "TextBox.h"
 
-#include "ColorValue.h"
+#include "platform/ColorValue.h"
 #include "platform/Error.h"
 
 #include <QEvent>
