@@ -1,4 +1,4 @@
-#include "TestServices.h"
+#include "MainWindowFixture.h"
 #include "app/CustomizeToolbarDialog.h"
 #include "textarea/TextBox.h"
 #include "app/ToolBar.h"
@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -22,7 +21,7 @@
 
 using namespace Qt::StringLiterals;
 
-class tst_ToolbarCommands : public QObject
+class tst_ToolbarCommands : public QObject, public MainWindowFixture
 {
     Q_OBJECT
 
@@ -58,24 +57,16 @@ private:
                               const std::function<void(CustomizeToolbarDialog &)> &answer = {});
     void setCentred();
 
-    std::unique_ptr<TestServices> services;
-    std::unique_ptr<frmMain> window;
 };
 
 void tst_ToolbarCommands::init()
 {
-    QFile::remove(QSettings(QSettings::IniFormat, QSettings::UserScope, u"Penwick"_s, u"Penwick"_s).fileName());
-    services = std::make_unique<TestServices>();
-    window = std::make_unique<frmMain>(services->bundle);
-    window->Form_Load();
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QVERIFY(startWindow(Wait::Active));
 }
 
 void tst_ToolbarCommands::cleanup()
 {
-    window.reset();
-    services.reset();
+    closeWindow();
 }
 
 QStringList tst_ToolbarCommands::toolbarKeys() const
@@ -201,7 +192,7 @@ void tst_ToolbarCommands::clickingCutCutsTheSelection()
     QTest::mouseClick(toolButton(u"Cut"_s), Qt::LeftButton);
     QTRY_COMPARE(text.text(), u"def"_s);
     QCOMPARE(QGuiApplication::clipboard()->text(), u"abc "_s);
-    QCOMPARE(QApplication::focusWidget(), text.editor());
+    QCOMPARE(QApplication::focusWidget(), text.inputWidget());
 }
 
 void tst_ToolbarCommands::clickingCenterCentresAndPressesOnlyCenter()
