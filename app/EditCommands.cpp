@@ -5,7 +5,7 @@
 #include "frmMain.h"
 
 #include "Services.h"
-#include "TextBox.h"
+#include "textarea/TextBox.h"
 #include "platform/Clock.h"
 #include "platform/KeyInjector.h"
 

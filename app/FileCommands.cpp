@@ -4,7 +4,7 @@
 
 #include "BusyCursor.h"
 #include "Services.h"
-#include "TextBox.h"
+#include "textarea/TextBox.h"
 #include "platform/Error.h"
 #include "platform/MessageBox.h"
 #include "platform/Printer.h"

@@ -2,7 +2,7 @@
 // whole text area. Colours and font go through cd1, which keeps the last choice.
 #include "frmMain.h"
 
-#include "TextBox.h"
+#include "textarea/TextBox.h"
 #include "ToolBar.h"
 #include "platform/Error.h"
 

@@ -1,7 +1,7 @@
 #include "frmMain.h"
 
 #include "Services.h"
-#include "TextBox.h"
+#include "textarea/TextBox.h"
 #include "platform/Error.h"
 #include "platform/MessageBox.h"
 #include "platform/SpellingService.h"

@@ -3,7 +3,7 @@
 
 #include "frmMain.h"
 
-#include "TextBox.h"
+#include "textarea/TextBox.h"
 #include "ToolBar.h"
 #include "platform/Error.h"
 

@@ -1,7 +1,7 @@
 #include "WordCount.h"
 
 #include "Services.h"
-#include "TextBox.h"
+#include "textarea/TextBox.h"
 #include "frmMain.h"
 #include "platform/MessageBox.h"
 

@@ -13,7 +13,7 @@
 
 #include "app/Application.h"
 #include "app/Services.h"
-#include "app/TextBox.h"
+#include "textarea/TextBox.h"
 #include "app/WordCount.h"
 #include "app/frmMain.h"
 #include "platform/Clock.h"
@@ -127,11 +127,12 @@ public:
     int count = 0;
 };
 
-// Counts the paint events of one widget and lets the caller wait for the next one.
+// Counts the paint events of a widget, or of any widget inside it, and lets the
+// caller wait for the next one.
 class PaintWatch : public QObject
 {
 public:
-    explicit PaintWatch(QWidget *widget) : m_widget(widget) { widget->installEventFilter(this); }
+    explicit PaintWatch(QWidget *widget) : m_widget(widget) { qApp->installEventFilter(this); }
 
     int paints = 0;
     std::function<void()> onFirstPaint;
@@ -154,13 +155,16 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_widget || event->type() != QEvent::Paint)
+        if (event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        auto *painted = static_cast<QWidget *>(watched);
+        if (painted != m_widget && !m_widget->isAncestorOf(painted))
             return false;
         // The widget paints first, so that what is timed includes the drawing (and
         // the layout the editor does while drawing); then the paint is counted.
-        m_widget->removeEventFilter(this);
-        QCoreApplication::sendEvent(m_widget, event);
-        m_widget->installEventFilter(this);
+        qApp->removeEventFilter(this);
+        QCoreApplication::sendEvent(painted, event);
+        qApp->installEventFilter(this);
         ++paints;
         if (paints == 1 && onFirstPaint)
             onFirstPaint();
@@ -235,7 +239,7 @@ private:
     void showWindow();
     bool load(const QString &path);
     void settle() { QCoreApplication::processEvents(); QCoreApplication::processEvents(); }
-    QWidget *viewport() const { return window.txtNotepad->editor()->viewport(); }
+    QWidget *textArea() const { return window.txtNotepad; }
 
     Application app;
     PrintedMessages messages;
@@ -292,7 +296,7 @@ int Bench::startup()
 int Bench::open(const QString &path)
 {
     showWindow();
-    PaintWatch watch(viewport());
+    PaintWatch watch(textArea());
     const double rssBefore = statusMegabytes("VmRSS");
     dialogs.choose(path);
     const auto start = Clock::now();
@@ -364,10 +368,10 @@ int Bench::typing(const QString &path, bool middle, int keys)
         return fail("the text did not load");
     TextBox &text = *window.txtNotepad;
     text.setSelStart(middle ? text.textLength() / 2 : text.textLength());
-    text.editor()->setFocus();
+    text.setFocus();
     settle();
-    PaintWatch watch(viewport());
-    viewport()->update();
+    PaintWatch watch(textArea());
+    textArea()->update();
     watch.waitBeyond(0);
 
     // A key that takes seconds would make 50 of them take minutes: typing stops
@@ -382,8 +386,8 @@ int Bench::typing(const QString &path, bool middle, int keys)
         const auto start = Clock::now();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-        QCoreApplication::sendEvent(text.editor(), &press);
-        QCoreApplication::sendEvent(text.editor(), &release);
+        QCoreApplication::sendEvent(text.inputWidget(), &press);
+        QCoreApplication::sendEvent(text.inputWidget(), &release);
         if (!watch.waitBeyond(painted))
             return fail("the text area never painted after a key");
         times.push_back(secondsSince(start));
@@ -411,8 +415,8 @@ int Bench::selectAll(const QString &path)
     TextBox &text = *window.txtNotepad;
     text.setSelStart(0);
     settle();
-    PaintWatch watch(viewport());
-    viewport()->update();
+    PaintWatch watch(textArea());
+    textArea()->update();
     watch.waitBeyond(0);
     const int painted = watch.paints;
     const qsizetype length = text.textLength();

@@ -2,7 +2,7 @@
 // text area's text, then the count), next to reading the file and `wc -w`.
 //
 //   bench_wordcount [FILE]    without FILE, 100 MB of generated text
-#include "app/TextBox.h"
+#include "textarea/TextBox.h"
 #include "app/WordCount.h"
 
 #include <QApplication>

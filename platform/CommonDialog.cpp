@@ -1,5 +1,6 @@
 #include "CommonDialog.h"
 
+#include "ColorValue.h"
 #include "Error.h"
 
 #include <QCheckBox>
@@ -76,17 +77,6 @@ bool showFileDialog(QWidget *parent, CommonDialog &dialog, QFileDialog::AcceptMo
     return accepted;
 }
 
-QColor fromColorValue(qint32 value)
-{
-    const auto bits = quint32(value);
-    return QColor(int(bits & 0xFF), int((bits >> 8) & 0xFF), int((bits >> 16) & 0xFF));
-}
-
-qint32 toColorValue(const QColor &color)
-{
-    return qint32(quint32(color.red()) | quint32(color.green()) << 8 | quint32(color.blue()) << 16);
-}
-
 } // namespace
 
 bool QtDialogBackend::showOpen(CommonDialog &dialog)
@@ -106,10 +96,10 @@ bool QtDialogBackend::showColor(CommonDialog &dialog)
     box.setWindowTitle(dialog.DialogTitle);
     box.setOption(QColorDialog::DontUseNativeDialog);
     // Flags 1: open with Color selected; otherwise the dialog starts from white.
-    box.setCurrentColor((dialog.Flags & 1) ? fromColorValue(dialog.Color) : QColor(Qt::white));
+    box.setCurrentColor((dialog.Flags & 1) ? ColorValue::toColor(dialog.Color, box.palette()) : QColor(Qt::white));
     if (box.exec() != QDialog::Accepted)
         return false;
-    dialog.Color = toColorValue(box.selectedColor());
+    dialog.Color = ColorValue::fromColor(box.selectedColor());
     return true;
 }
 

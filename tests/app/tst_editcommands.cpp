@@ -1,12 +1,11 @@
-#include "TestServices.h"
-#include "app/TextBox.h"
+#include "MainWindowFixture.h"
+#include "textarea/TextBox.h"
 #include "app/frmMain.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QSettings>
 #include <QTest>
 
@@ -16,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 // The Edit commands on the real window: the keys they type are carried out by the
 // text area's own editing, offscreen.
-class tst_EditCommands : public QObject
+class tst_EditCommands : public QObject, public MainWindowFixture
 {
     Q_OBJECT
 
@@ -39,7 +38,7 @@ private slots:
 
 private:
     QAction *item(const char *name) const { return window->menuItem(QString::fromLatin1(name)); }
-    QPlainTextEdit *editor() const { return window->txtNotepad->editor(); }
+    QWidget *editor() const { return window->txtNotepad->inputWidget(); }
     // Waits until every injected key has been delivered.
     bool keysDelivered() const { return QTest::qWaitFor([this] { return services->typist.pending() == 0; }); }
     void select(qsizetype start, qsizetype length) const
@@ -48,8 +47,6 @@ private:
         window->txtNotepad->setSelLength(length);
     }
 
-    std::unique_ptr<TestServices> services;
-    std::unique_ptr<frmMain> window;
 };
 
 void tst_EditCommands::initTestCase()
@@ -60,21 +57,14 @@ void tst_EditCommands::initTestCase()
 
 void tst_EditCommands::init()
 {
-    QFile::remove(QSettings(QSettings::IniFormat, QSettings::UserScope, u"Penwick"_s, u"Penwick"_s).fileName());
-    services = std::make_unique<TestServices>();
-    window = std::make_unique<frmMain>(services->bundle);
-    window->Form_Load();
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    window->txtNotepad->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), editor());
+    QVERIFY(startWindow(Wait::Active));
+    QVERIFY(focusText());
     QGuiApplication::clipboard()->setText(u"ZZZ"_s);
 }
 
 void tst_EditCommands::cleanup()
 {
-    window.reset();
-    services.reset();
+    closeWindow();
 }
 
 void tst_EditCommands::deleteWithNothingSelectedDeletesNothing()
@@ -109,7 +99,7 @@ void tst_EditCommands::selectAllCountsLineBreaksAsTwo()
     item("mnuEditSelect")->trigger();
     QCOMPARE(window->txtNotepad->selStart(), 0);
     QCOMPARE(window->txtNotepad->selLength(), length);
-    QCOMPARE(editor()->textCursor().selectedText().size(), text.isEmpty() ? 0 : 5);
+    QCOMPARE(window->txtNotepad->selectedText(), text);
 }
 
 void tst_EditCommands::readOnlyTwiceLeavesTheTextEditable()

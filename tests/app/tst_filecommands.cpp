@@ -1,6 +1,6 @@
 #include "FileSizeLimit.h"
-#include "TestServices.h"
-#include "app/TextBox.h"
+#include "MainWindowFixture.h"
+#include "textarea/TextBox.h"
 #include "app/frmMain.h"
 #include "platform/Printer.h"
 
@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -20,7 +19,7 @@
 using namespace Qt::StringLiterals;
 
 // The File menu on a real window offscreen, over real files in a temporary folder.
-class tst_FileCommands : public QObject
+class tst_FileCommands : public QObject, public MainWindowFixture
 {
     Q_OBJECT
 
@@ -57,8 +56,6 @@ private:
     static QString settingsFile();
 
     std::unique_ptr<QTemporaryDir> folder;
-    std::unique_ptr<TestServices> services;
-    std::unique_ptr<frmMain> window;
 };
 
 QString tst_FileCommands::settingsFile()
@@ -68,19 +65,14 @@ QString tst_FileCommands::settingsFile()
 
 void tst_FileCommands::init()
 {
-    QFile::remove(settingsFile());
     folder = std::make_unique<QTemporaryDir>();
     QVERIFY(folder->isValid());
-    services = std::make_unique<TestServices>();
-    window = std::make_unique<frmMain>(services->bundle);
-    window->Form_Load();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(startWindow());
 }
 
 void tst_FileCommands::cleanup()
 {
-    window.reset();
-    services.reset();
+    closeWindow();
     folder.reset();
 }
 
@@ -229,9 +221,9 @@ void tst_FileCommands::saveWithoutAFileAsksAndTheNewFileIsAdopted()
 
     // Typed text, and Save now writes the same file without asking.
     window->txtNotepad->setFocus();
-    QTest::keyClicks(window->txtNotepad->editor(), u"first"_s);
-    QTest::keyClick(window->txtNotepad->editor(), Qt::Key_Return);
-    QTest::keyClicks(window->txtNotepad->editor(), u"second"_s);
+    QTest::keyClicks(window->txtNotepad->inputWidget(), u"first"_s);
+    QTest::keyClick(window->txtNotepad->inputWidget(), Qt::Key_Return);
+    QTest::keyClicks(window->txtNotepad->inputWidget(), u"second"_s);
     trigger("mnuFileSave");
     QCOMPARE(services->dialogs.shown.size(), 1);
     QCOMPARE(bytesOf(file), "first\r\nsecond\r\n"_ba);

@@ -1,17 +1,13 @@
-#include "TestServices.h"
-#include "app/TextBox.h"
+#include "MainWindowFixture.h"
+#include "textarea/TextBox.h"
 #include "app/ToolBar.h"
 #include "app/frmMain.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextLayout>
 
 #include <memory>
 
@@ -20,7 +16,7 @@ using Kind = ScriptedDialogs::Kind;
 
 // The Format menu through the scripted dialog backend: colours, font and alignment
 // of the whole text area, and what cd1 remembers between dialogs.
-class tst_FormatCommands : public QObject
+class tst_FormatCommands : public QObject, public MainWindowFixture
 {
     Q_OBJECT
 
@@ -42,12 +38,8 @@ private slots:
     void everyRunStartsLeftAligned();
 
 private:
-    void start();
     QAction *item(const char *name) const { return window->menuItem(QString::fromLatin1(name)); }
     void run(const char *name) const { item(name)->trigger(); }
-
-    std::unique_ptr<TestServices> services;
-    std::unique_ptr<frmMain> window;
 };
 
 namespace {
@@ -96,22 +88,12 @@ void storeSetting(platform::SettingsStore &store, const char *key, const QString
 
 void tst_FormatCommands::init()
 {
-    QFile::remove(QSettings(QSettings::IniFormat, QSettings::UserScope, u"Penwick"_s, u"Penwick"_s).fileName());
-    services = std::make_unique<TestServices>();
-    start();
-}
-
-void tst_FormatCommands::start()
-{
-    window = std::make_unique<frmMain>(services->bundle);
-    window->Form_Load();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(startWindow());
 }
 
 void tst_FormatCommands::cleanup()
 {
-    window.reset();
-    services.reset();
+    closeWindow();
 }
 
 void tst_FormatCommands::cancelInADialogChangesNothing_data()
@@ -150,12 +132,12 @@ void tst_FormatCommands::chosenColoursShowOnTheTextArea()
     services->dialogs.answer(color(0x00336699));
     run("mnuFontColor");
     QCOMPARE(text.foreColor(), 0x00336699);
-    QCOMPARE(text.editor()->palette().color(QPalette::Active, QPalette::Text), QColor(0x99, 0x66, 0x33));
+    QCOMPARE(text.shownTextColor(), QColor(0x99, 0x66, 0x33));
 
     services->dialogs.answer(color(0x00CCEEFF));
     run("mnuFormatColour");
     QCOMPARE(text.backColor(), 0x00CCEEFF);
-    QCOMPARE(text.editor()->palette().color(QPalette::Active, QPalette::Base), QColor(0xFF, 0xEE, 0xCC));
+    QCOMPARE(text.shownBackColor(), QColor(0xFF, 0xEE, 0xCC));
 
     // The hidden button's click is the same command.
     services->dialogs.answer(color(0x00000080));
@@ -197,7 +179,7 @@ void tst_FormatCommands::fontDialogStartsFromTheLastChoiceNotFromTheTextArea()
     storeSetting(services->settings, "FontName", u"DejaVu Serif"_s);
     storeSetting(services->settings, "FontBold", u"True"_s);
     storeSetting(services->settings, "FontSize", u"15"_s);
-    start();
+    QVERIFY(restartWindow());
     QCOMPARE(window->txtNotepad->fontName(), u"DejaVu Serif"_s);
 
     const QList<ScriptedDialogs::Shown> &shown = services->dialogs.shown;
@@ -220,7 +202,7 @@ void tst_FormatCommands::fontDialogStartsFromTheLastChoiceNotFromTheTextArea()
 void tst_FormatCommands::fontCopiesStrikethruAndUnderlineFromTheDialogObject()
 {
     storeSetting(services->settings, "FontUnderline", u"True"_s);
-    start();
+    QVERIFY(restartWindow());
     TextBox &text = *window->txtNotepad;
     QVERIFY(text.fontUnderline());
 
@@ -237,7 +219,7 @@ void tst_FormatCommands::fontCopiesStrikethruAndUnderlineFromTheDialogObject()
     QCOMPARE(text.fontSize(), 14.0f);
     QVERIFY(text.fontStrikethru());
     QVERIFY(!text.fontUnderline());
-    const QFont shownFont = text.editor()->font();
+    const QFont shownFont = text.shownFont();
     QVERIFY(shownFont.strikeOut());
     QVERIFY(!shownFont.underline());
     QCOMPARE(shownFont.pointSizeF(), 14.0);
@@ -302,29 +284,24 @@ void tst_FormatCommands::alignmentCommandsSetCheckMarksAndButtons()
 
 void tst_FormatCommands::alignmentAppliesToEveryLine()
 {
-    QPlainTextEdit *editor = window->txtNotepad->editor();
+    const TextBox &text = *window->txtNotepad;
     const QString longLine = u"a long line that wraps "_s.repeated(12);
-    const qreal margin = editor->document()->documentMargin();
     const auto checkEveryLine = [&](int alignment) {
-        int lines = 0;
-        for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next()) {
-            editor->document()->documentLayout()->blockBoundingRect(block); // lays the block out
-            const QTextLayout *layout = block.layout();
-            for (int i = 0; i < layout->lineCount(); ++i, ++lines) {
-                const QTextLine line = layout->lineAt(i);
-                const QRectF drawn = line.naturalTextRect();
-                const qreal leftGap = drawn.left() - margin;
-                const qreal rightGap = margin + line.width() - drawn.right();
-                // Trailing spaces at a wrap are not drawn, so allow a few pixels.
-                if (alignment == 0 && leftGap > 1)
-                    return u"line %1 of block %2 is not at the left"_s.arg(i).arg(block.blockNumber());
-                if (alignment == 1 && rightGap > 12)
-                    return u"line %1 of block %2 is not at the right"_s.arg(i).arg(block.blockNumber());
-                if (alignment == 2 && (leftGap < 1 || std::abs(leftGap - rightGap) > 12))
-                    return u"line %1 of block %2 is not centred"_s.arg(i).arg(block.blockNumber());
-            }
+        const QRectF area = text.textRect();
+        const QList<QRectF> lines = text.shownLines();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QRectF &drawn = lines[i];
+            const qreal leftGap = drawn.left() - area.left();
+            const qreal rightGap = area.right() - drawn.right();
+            // Trailing spaces at a wrap are not drawn, so allow a few pixels.
+            if (alignment == 0 && leftGap > 1)
+                return u"line %1 is not at the left"_s.arg(i);
+            if (alignment == 1 && rightGap > 12)
+                return u"line %1 is not at the right"_s.arg(i);
+            if (alignment == 2 && (leftGap < 1 || std::abs(leftGap - rightGap) > 12))
+                return u"line %1 is not centred"_s.arg(i);
         }
-        return lines > 4 ? QString() : u"only %1 lines laid out"_s.arg(lines);
+        return lines.size() > 4 ? QString() : u"only %1 lines laid out"_s.arg(lines.size());
     };
 
     window->txtNotepad->setText(u"one\r\ntwo words\r\n"_s + longLine + u"\r\nlast"_s);
@@ -356,7 +333,7 @@ void tst_FormatCommands::everyRunStartsLeftAligned()
 {
     run("mnuFormatCentered");
     window->close();
-    start();
+    QVERIFY(restartWindow());
     QCOMPARE(window->txtNotepad->alignment(), 0);
     QVERIFY(item("mnuFormatLeft")->isChecked());
     QVERIFY(!item("mnuFormatCentered")->isChecked());

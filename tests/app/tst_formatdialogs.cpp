@@ -1,6 +1,6 @@
-#include "TestServices.h"
+#include "MainWindowFixture.h"
 #include "app/Services.h"
-#include "app/TextBox.h"
+#include "textarea/TextBox.h"
 #include "app/frmMain.h"
 #include "platform/CommonDialog.h"
 #include "platform/SettingsStore.h"
@@ -14,7 +14,6 @@
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QListView>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -27,7 +26,7 @@ using namespace Qt::StringLiterals;
 
 // The Format commands with the desktop's real colour and font dialogs, answered by
 // mouse clicks and typing into the dialogs' own widgets.
-class tst_FormatDialogs : public QObject
+class tst_FormatDialogs : public QObject, public MainWindowFixture
 {
     Q_OBJECT
 
@@ -44,8 +43,6 @@ private:
     void run(const char *name) const { window->menuItem(QString::fromLatin1(name))->trigger(); }
 
     platform::QtDialogBackend dialogs;
-    std::unique_ptr<TestServices> services;
-    std::unique_ptr<frmMain> window;
     std::unique_ptr<QTimer> watcher;
     bool answered = false;
 };
@@ -101,20 +98,15 @@ QLineEdit *sizeField(QDialog *dialog)
 
 void tst_FormatDialogs::init()
 {
-    QFile::remove(QSettings(QSettings::IniFormat, QSettings::UserScope, u"Penwick"_s, u"Penwick"_s).fileName());
-    services = std::make_unique<TestServices>(&dialogs);
-    window = std::make_unique<frmMain>(services->bundle);
+    QVERIFY(startWindow(Wait::Exposed, &dialogs));
     dialogs.setParent(window.get());
-    window->Form_Load();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     answered = false;
 }
 
 void tst_FormatDialogs::cleanup()
 {
     watcher.reset();
-    window.reset();
-    services.reset();
+    closeWindow();
 }
 
 void tst_FormatDialogs::whenShown(const QString &name, std::function<void(QDialog *)> answer)
@@ -153,7 +145,7 @@ void tst_FormatDialogs::colourChosenInTheDialogShowsOnTheText()
     // Before any Font command the dialog preselects nothing of the last choice.
     QCOMPARE(openedWith, QColor(Qt::white));
     QCOMPARE(text.foreColor(), 0x00CC6633);
-    QCOMPARE(text.editor()->palette().color(QPalette::Active, QPalette::Text), QColor(u"#3366cc"_s));
+    QCOMPARE(text.shownTextColor(), QColor(u"#3366cc"_s));
 
     // Cancel by the dialog's own button leaves the background as it was.
     whenShown(u"ColorDialog"_s, [&](QDialog *dialog) {
@@ -192,8 +184,8 @@ void tst_FormatDialogs::fontChosenInTheDialogShowsOnTheTextAndIsOfferedAgain()
     QVERIFY(text.fontBold());
     QVERIFY(!text.fontItalic());
     QCOMPARE(text.fontSize(), 17.0f);
-    QCOMPARE(text.editor()->font().family(), u"DejaVu Serif"_s);
-    QCOMPARE(text.editor()->font().pointSizeF(), 17.0);
+    QCOMPARE(text.shownFont().family(), u"DejaVu Serif"_s);
+    QCOMPARE(text.shownFont().pointSizeF(), 17.0);
 
     // The second time the dialog opens with the first choice.
     QFont offered;

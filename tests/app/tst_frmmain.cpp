@@ -1,7 +1,7 @@
-#include "TestServices.h"
+#include "MainWindowFixture.h"
 #include "app/ImageList.h"
 #include "app/StatusBar.h"
-#include "app/TextBox.h"
+#include "textarea/TextBox.h"
 #include "app/ToolBar.h"
 #include "app/frmMain.h"
 
@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -21,7 +20,7 @@
 
 using namespace Qt::StringLiterals;
 
-class tst_frmMain : public QObject
+class tst_frmMain : public QObject, public MainWindowFixture
 {
     Q_OBJECT
 
@@ -44,24 +43,17 @@ private slots:
     void textAreaIsDrawnBetweenToolbarAndStatusBar();
 
 private:
-    std::unique_ptr<TestServices> services;
-    std::unique_ptr<frmMain> window;
     QAction *item(const char *name) const { return window->menuItem(QString::fromLatin1(name)); }
 };
 
 void tst_frmMain::init()
 {
-    QFile::remove(QSettings(QSettings::IniFormat, QSettings::UserScope, u"Penwick"_s, u"Penwick"_s).fileName());
-    services = std::make_unique<TestServices>();
-    window = std::make_unique<frmMain>(services->bundle);
-    window->Form_Load();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(startWindow());
 }
 
 void tst_frmMain::cleanup()
 {
-    window.reset();
-    services.reset();
+    closeWindow();
 }
 
 void tst_frmMain::startsAsANewEditableDocument()
@@ -226,13 +218,13 @@ void tst_frmMain::statusBarHasItsFourPanels()
     // The Insert key switches the text area to overwriting, and the panel follows.
     QVERIFY(bar.panel(2)->isEnabled());
     window->txtNotepad->setFocus();
-    QTest::keyClick(window->txtNotepad->editor(), Qt::Key_Insert);
+    QTest::keyClick(window->txtNotepad->inputWidget(), Qt::Key_Insert);
     QVERIFY(!bar.panel(2)->isEnabled());
-    QTest::keyClicks(window->txtNotepad->editor(), u"ab"_s);
-    QTest::keyClick(window->txtNotepad->editor(), Qt::Key_Home);
-    QTest::keyClicks(window->txtNotepad->editor(), u"X"_s);
+    QTest::keyClicks(window->txtNotepad->inputWidget(), u"ab"_s);
+    QTest::keyClick(window->txtNotepad->inputWidget(), Qt::Key_Home);
+    QTest::keyClicks(window->txtNotepad->inputWidget(), u"X"_s);
     QCOMPARE(window->txtNotepad->text(), u"Xb"_s);
-    QTest::keyClick(window->txtNotepad->editor(), Qt::Key_Insert);
+    QTest::keyClick(window->txtNotepad->inputWidget(), Qt::Key_Insert);
     QVERIFY(bar.panel(2)->isEnabled());
 }
 

@@ -1,14 +1,13 @@
 #include "TestServices.h"
-#include "app/ColorValue.h"
+#include "platform/ColorValue.h"
 #include "app/SettingsText.h"
-#include "app/TextBox.h"
+#include "textarea/TextBox.h"
 #include "platform/DesktopTheme.h"
 #include "app/frmMain.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QPalette>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
@@ -296,24 +295,26 @@ void tst_Settings::systemColoursFollowTheDesktopPalette()
     // Under a dark desktop the text area is dark by default, and a stored colour still wins.
     const QPalette original = QApplication::palette();
     QApplication::setPalette(platform::DesktopTheme::darkPalette());
-    QPalette defaultColors, storedColors;
+    QColor defaultBase, defaultText, storedBase, storedText;
     {
         TestServices services;
         auto window = start(services);
-        defaultColors = window->txtNotepad->editor()->palette();
+        defaultBase = window->txtNotepad->shownBackColor();
+        defaultText = window->txtNotepad->shownTextColor();
         window->txtNotepad->setBackColor(0x00FFFFFF);
         window->close();
     }
     {
         TestServices services;
         auto window = start(services);
-        storedColors = window->txtNotepad->editor()->palette();
+        storedBase = window->txtNotepad->shownBackColor();
+        storedText = window->txtNotepad->shownTextColor();
     }
     QApplication::setPalette(original);
-    QVERIFY(defaultColors.color(QPalette::Base).lightness() < 64);
-    QVERIFY(defaultColors.color(QPalette::Text).lightness() > 192);
-    QCOMPARE(storedColors.color(QPalette::Base), QColor(Qt::white));
-    QVERIFY(storedColors.color(QPalette::Text).lightness() > 192);
+    QVERIFY(defaultBase.lightness() < 64);
+    QVERIFY(defaultText.lightness() > 192);
+    QCOMPARE(storedBase, QColor(Qt::white));
+    QVERIFY(storedText.lightness() > 192);
 }
 
 QTEST_MAIN(tst_Settings)

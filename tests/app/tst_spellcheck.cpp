@@ -1,6 +1,6 @@
 #include "ScriptedSpelling.h"
-#include "TestServices.h"
-#include "app/TextBox.h"
+#include "MainWindowFixture.h"
+#include "textarea/TextBox.h"
 #include "app/frmMain.h"
 
 #include <QAction>
@@ -15,7 +15,7 @@ using Kind = ScriptedSpelling::Kind;
 
 // Edit > Check spelling: the sequence and its guard against a recording stand-in,
 // then the real service (Enchant, en_US) with the user's answers scripted.
-class tst_SpellCheck : public QObject
+class tst_SpellCheck : public QObject, public MainWindowFixture
 {
     Q_OBJECT
 
@@ -50,8 +50,6 @@ private:
     }
 
     QTemporaryDir home;
-    std::unique_ptr<TestServices> services;
-    std::unique_ptr<frmMain> window;
     platform::QtSpellingServiceFactory real;
     ScriptedSpelling script;
 };
@@ -66,17 +64,13 @@ void tst_SpellCheck::initTestCase()
 
 void tst_SpellCheck::init()
 {
-    services = std::make_unique<TestServices>();
-    window = std::make_unique<frmMain>(services->bundle);
-    window->Form_Load();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(startWindow());
     script = ScriptedSpelling();
 }
 
 void tst_SpellCheck::cleanup()
 {
-    window.reset();
-    services.reset();
+    closeWindow();
 }
 
 void tst_SpellCheck::sequenceRunsInOrderOnANewObjectEachTime()

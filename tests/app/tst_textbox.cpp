@@ -1,6 +1,5 @@
-#include "app/TextBox.h"
+#include "textarea/TextBox.h"
 
-#include <QPlainTextEdit>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -13,6 +12,9 @@ class tst_TextBox : public QObject
 private slots:
     void textComesBackAsItWasSet_data();
     void textComesBackAsItWasSet();
+    void piecesMakeUpTheText_data();
+    void piecesMakeUpTheText();
+    void piecesStopWhenAskedTo();
     void selectionCountsLineBreaksAsTwo();
     void aPositionInsideALineBreakStaysAtTheLineEnd();
     void negativeSizesAreRefused();
@@ -43,6 +45,45 @@ void tst_TextBox::textComesBackAsItWasSet()
     QCOMPARE(box.textLength(), expected.size());
 }
 
+void tst_TextBox::piecesMakeUpTheText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("one line") << u"abc"_s;
+    QTest::newRow("breaks first, last and in a row") << u"\r\n\r\nab\r\n\r\n"_s;
+    QTest::newRow("many short lines") << u"a line of text\r\n"_s.repeated(20000);
+    QTest::newRow("a line longer than a piece between short ones")
+        << u"short\r\n"_s + QString(200000, u'x') + u"\r\nshort\r\n"_s + QString(70000, u'y');
+}
+
+void tst_TextBox::piecesMakeUpTheText()
+{
+    QFETCH(QString, text);
+    TextBox box;
+    box.setText(text);
+    QString joined;
+    int pieces = 0;
+    QVERIFY(box.forEachPiece([&](QStringView piece) {
+        ++pieces;
+        joined.append(piece);
+        return !piece.isEmpty(); // an empty piece is a fault: stop there
+    }));
+    QCOMPARE(joined, text);
+    QCOMPARE(pieces == 0, text.isEmpty());
+    // Pieces, not the whole text at once, once the text is large.
+    if (text.size() > 250000)
+        QVERIFY(pieces > 2);
+}
+
+void tst_TextBox::piecesStopWhenAskedTo()
+{
+    TextBox box;
+    box.setText(u"word\r\n"_s.repeated(100000));
+    int pieces = 0;
+    QVERIFY(!box.forEachPiece([&](QStringView) { return ++pieces < 2; }));
+    QCOMPARE(pieces, 2);
+}
+
 void tst_TextBox::selectionCountsLineBreaksAsTwo()
 {
     TextBox box;
@@ -51,13 +92,13 @@ void tst_TextBox::selectionCountsLineBreaksAsTwo()
     box.setSelLength(box.textLength());
     QCOMPARE(box.selStart(), 0);
     QCOMPARE(box.selLength(), 10);
-    QCOMPARE(box.editor()->textCursor().selectedText().size(), 8);
+    QCOMPARE(box.selectedText(), u"ab\r\ncd\r\nef"_s);
 
     box.setSelStart(4);
     box.setSelLength(2);
     QCOMPARE(box.selStart(), 4);
     QCOMPARE(box.selLength(), 2);
-    QCOMPARE(box.editor()->textCursor().selectedText(), u"cd"_s);
+    QCOMPARE(box.selectedText(), u"cd"_s);
 
     box.setSelStart(8);
     QCOMPARE(box.selStart(), 8);
@@ -72,7 +113,8 @@ void tst_TextBox::aPositionInsideALineBreakStaysAtTheLineEnd()
     box.setText(u"ab\r\ncd"_s);
     box.setSelStart(3);
     QCOMPARE(box.selStart(), 2);
-    QCOMPARE(box.editor()->textCursor().position(), 2);
+    QTest::keyClicks(box.inputWidget(), u"X"_s);
+    QCOMPARE(box.text(), u"abX\r\ncd"_s);
 }
 
 void tst_TextBox::negativeSizesAreRefused()
@@ -93,10 +135,10 @@ void tst_TextBox::wrapWidthStaysWhenTheTextOutgrowsTheView()
     box.resize(300, 100);
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
-    const int width = box.editor()->viewport()->width();
+    const qreal width = box.textRect().width();
     box.setText(u"line\r\n"_s.repeated(200));
     QCoreApplication::processEvents();
-    QCOMPARE(box.editor()->viewport()->width(), width);
+    QCOMPARE(box.textRect().width(), width);
 }
 
 QTEST_MAIN(tst_TextBox)

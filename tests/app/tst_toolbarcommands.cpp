@@ -1,6 +1,6 @@
-#include "TestServices.h"
+#include "MainWindowFixture.h"
 #include "app/CustomizeToolbarDialog.h"
-#include "app/TextBox.h"
+#include "textarea/TextBox.h"
 #include "app/ToolBar.h"
 #include "app/frmMain.h"
 
@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -23,7 +22,7 @@
 
 using namespace Qt::StringLiterals;
 
-class tst_ToolbarCommands : public QObject
+class tst_ToolbarCommands : public QObject, public MainWindowFixture
 {
     Q_OBJECT
 
@@ -61,24 +60,16 @@ private:
                               const std::function<void(CustomizeToolbarDialog &)> &answer = {});
     void setCentred();
 
-    std::unique_ptr<TestServices> services;
-    std::unique_ptr<frmMain> window;
 };
 
 void tst_ToolbarCommands::init()
 {
-    QFile::remove(QSettings(QSettings::IniFormat, QSettings::UserScope, u"Penwick"_s, u"Penwick"_s).fileName());
-    services = std::make_unique<TestServices>();
-    window = std::make_unique<frmMain>(services->bundle);
-    window->Form_Load();
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QVERIFY(startWindow(Wait::Active));
 }
 
 void tst_ToolbarCommands::cleanup()
 {
-    window.reset();
-    services.reset();
+    closeWindow();
 }
 
 QStringList tst_ToolbarCommands::toolbarKeys() const
@@ -204,7 +195,7 @@ void tst_ToolbarCommands::clickingCutCutsTheSelection()
     QTest::mouseClick(toolButton(u"Cut"_s), Qt::LeftButton);
     QTRY_COMPARE(text.text(), u"def"_s);
     QCOMPARE(QGuiApplication::clipboard()->text(), u"abc "_s);
-    QCOMPARE(QApplication::focusWidget(), text.editor());
+    QCOMPARE(QApplication::focusWidget(), text.inputWidget());
 }
 
 void tst_ToolbarCommands::clickingCenterCentresAndPressesOnlyCenter()

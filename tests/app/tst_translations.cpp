@@ -1,6 +1,6 @@
 #include "TestServices.h"
 #include "app/StatusBar.h"
-#include "app/TextBox.h"
+#include "textarea/TextBox.h"
 #include "app/ToolBar.h"
 #include "app/Translations.h"
 #include "app/frmMain.h"

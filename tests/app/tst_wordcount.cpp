@@ -1,5 +1,5 @@
 #include "TestServices.h"
-#include "app/TextBox.h"
+#include "textarea/TextBox.h"
 #include "app/WordCount.h"
 #include "app/frmMain.h"
 

@@ -1,4 +1,4 @@
-#include "TestServices.h"
+#include "MainWindowFixture.h"
 #include "app/frmMain.h"
 #include "help/Form1.h"
 #include "help/HandCursor.h"
@@ -48,7 +48,7 @@ bool isHandCursor(const QWidget *control)
 
 } // namespace
 
-class tst_HelpWindows : public QObject
+class tst_HelpWindows : public QObject, public MainWindowFixture
 {
     Q_OBJECT
 
@@ -73,18 +73,12 @@ private:
     /// window is closed after it if the step left it open. False when it never opened.
     bool withAboutWindow(const std::function<void(frmAbout *)> &step);
 
-    std::unique_ptr<TestServices> services;
-    std::unique_ptr<frmMain> window;
     platform::Twips twips = platform::Twips::forScreen();
 };
 
 void tst_HelpWindows::init()
 {
-    QFile::remove(QSettings(QSettings::IniFormat, QSettings::UserScope, u"Penwick"_s, u"Penwick"_s).fileName());
-    services = std::make_unique<TestServices>();
-    window = std::make_unique<frmMain>(services->bundle);
-    window->Form_Load();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(startWindow());
 }
 
 void tst_HelpWindows::cleanup()

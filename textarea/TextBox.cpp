@@ -1,13 +1,15 @@
 #include "TextBox.h"
 
-#include "ColorValue.h"
+#include "platform/ColorValue.h"
 #include "platform/Error.h"
 
 #include <QEvent>
+#include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -78,6 +80,37 @@ qsizetype TextBox::textLength() const
     return qsizetype(document->characterCount() - 1) + qsizetype(document->blockCount() - 1);
 }
 
+bool TextBox::forEachPiece(const std::function<bool(QStringView)> &put) const
+{
+    // Lines are gathered into pieces of about this size, so the text is never copied
+    // whole; a longer line is a piece of its own.
+    constexpr qsizetype pieceSize = qsizetype(1) << 16;
+    QString piece;
+    piece.reserve(pieceSize + lineBreak.size());
+    const auto flush = [&] {
+        if (piece.isEmpty())
+            return true;
+        const bool more = put(piece);
+        piece.truncate(0);
+        return more;
+    };
+    const QTextDocument *document = m_editor->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block != document->begin())
+            piece.append(lineBreak);
+        const QString line = block.text();
+        if (line.size() >= pieceSize) {
+            if (!flush() || !put(line))
+                return false;
+            continue;
+        }
+        piece.append(line);
+        if (piece.size() >= pieceSize && !flush())
+            return false;
+    }
+    return flush();
+}
+
 qsizetype TextBox::fromEnginePosition(int position) const
 {
     return position + m_editor->document()->findBlock(position).blockNumber();
@@ -127,6 +160,23 @@ void TextBox::setSelLength(qsizetype length)
     cursor.setPosition(int(toEnginePosition(start)));
     cursor.setPosition(int(toEnginePosition(start + std::max<qsizetype>(length, 0))), QTextCursor::KeepAnchor);
     m_editor->setTextCursor(cursor);
+}
+
+QString TextBox::selectedText() const
+{
+    // The engine's paragraph separators are the document's CR LF breaks.
+    const QString selected = m_editor->textCursor().selectedText();
+    if (!selected.contains(QChar::ParagraphSeparator))
+        return selected;
+    QString text;
+    text.reserve(selected.size() + selected.count(QChar::ParagraphSeparator));
+    for (const QChar c : selected) {
+        if (c == QChar::ParagraphSeparator)
+            text.append(lineBreak);
+        else
+            text.append(c);
+    }
+    return text;
 }
 
 bool TextBox::isReadOnly() const
@@ -246,6 +296,59 @@ void TextBox::changeEvent(QEvent *event)
     if (event->type() == QEvent::PaletteChange)
         applyColors();
     QWidget::changeEvent(event);
+}
+
+QWidget *TextBox::inputWidget() const
+{
+    return m_editor;
+}
+
+QFont TextBox::shownFont() const
+{
+    return m_editor->font();
+}
+
+QColor TextBox::shownTextColor() const
+{
+    return m_editor->palette().color(QPalette::Text);
+}
+
+QColor TextBox::shownBackColor() const
+{
+    return m_editor->palette().color(QPalette::Base);
+}
+
+QRectF TextBox::textRect() const
+{
+    const QWidget *view = m_editor->viewport();
+    const qreal margin = m_editor->document()->documentMargin();
+    return QRectF(view->mapTo(this, QPoint(0, 0)), QSizeF(view->size())).adjusted(margin, margin, -margin, -margin);
+}
+
+QList<QRectF> TextBox::shownLines() const
+{
+    QList<QRectF> lines;
+    const QWidget *view = m_editor->viewport();
+    const QPointF origin = view->mapTo(this, QPoint(0, 0));
+    QTextDocument *document = m_editor->document();
+    for (QTextBlock block = m_editor->cursorForPosition(QPoint(0, 0)).block(); block.isValid();
+         block = block.next()) {
+        document->documentLayout()->blockBoundingRect(block); // lays the block out
+        const QTextLayout *layout = block.layout();
+        if (layout->lineCount() == 0)
+            continue;
+        // The caret's place at the block's start gives the block's place in the view.
+        const qreal top = m_editor->cursorRect(QTextCursor(block)).top() - layout->lineAt(0).y();
+        if (top >= view->height())
+            break;
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QRectF drawn = layout->lineAt(i).naturalTextRect().translated(layout->position());
+            const QRectF shown = drawn.translated(origin + QPointF(0, top));
+            if (shown.bottom() > origin.y() && shown.top() < origin.y() + view->height())
+                lines.append(shown);
+        }
+    }
+    return lines;
 }
 
 void TextBox::setLeft(double twips)

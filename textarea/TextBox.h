@@ -1,6 +1,13 @@
 #pragma once
 
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QRectF>
+#include <QStringView>
 #include <QWidget>
+
+#include <functional>
 
 class QPlainTextEdit;
 
@@ -19,11 +26,15 @@ public:
     QString text() const;
     void setText(const QString &text);
     qsizetype textLength() const;
+    /// The text in consecutive pieces, first to last, as text() would give it whole;
+    /// stops when `put` returns false. True when every piece was taken.
+    bool forEachPiece(const std::function<bool(QStringView)> &put) const;
 
     qsizetype selStart() const;
     qsizetype selLength() const;
     void setSelStart(qsizetype start);   // empties the selection, as a caret move does
     void setSelLength(qsizetype length); // from selStart on
+    QString selectedText() const;        // with CR LF breaks, as text()
 
     bool isReadOnly() const;
     void setReadOnly(bool readOnly);
@@ -65,8 +76,19 @@ public:
     /// The keyboard's Insert state: true while typing inserts, false in overwrite mode.
     bool isInserting() const;
 
-    /// The editing widget, for the services that deliver keys to it.
-    QPlainTextEdit *editor() const { return m_editor; }
+    /// The widget that takes the key events: it has the focus while the text area has it.
+    QWidget *inputWidget() const;
+
+    /// What is on the screen: the font the text is drawn in, and its colours.
+    QFont shownFont() const;
+    QColor shownTextColor() const;
+    QColor shownBackColor() const;
+    /// Where lines are drawn, in this widget's coordinates: its width is the width
+    /// lines wrap at.
+    QRectF textRect() const;
+    /// The lines now in view, top to bottom: the rectangle each one's characters
+    /// cover, in this widget's coordinates.
+    QList<QRectF> shownLines() const;
 
 signals:
     void placeChanged();
