@@ -105,33 +105,21 @@ Piece subPiece(const Piece &piece, qsizetype from, qsizetype size)
     return makePiece(piece.buffer, piece.data + from, size);
 }
 
-// The byte at which unit `unit` of the bytes starts; `inPair` tells that it is the
+// The byte at which unit `unit` of the piece starts; `inPair` tells that it is the
 // second unit of a four-byte character, whose start is returned.
 qsizetype byteOfUnit(const Piece &piece, qint64 unit, bool *inPair = nullptr)
 {
-    if (inPair)
-        *inPair = false;
-    if (piece.isAscii())
+    if (piece.isAscii()) {
+        if (inPair)
+            *inPair = false;
         return qsizetype(std::min<qint64>(unit, piece.size));
-    const auto *p = reinterpret_cast<const unsigned char *>(piece.data);
-    qsizetype i = 0;
-    qint64 u = 0;
-    while (u < unit && i < piece.size) {
-        if (p[i] < 0x80) {
-            ++u;
-            ++i;
-            continue;
-        }
-        const int length = utf8::sequenceLength(p[i]);
-        if (length == 4 && u + 2 > unit) {
-            if (inPair)
-                *inPair = true;
-            return i;
-        }
-        u += length == 4 ? 2 : 1;
-        i = std::min(piece.size, i + length);
     }
-    return i;
+    if (unit >= piece.summary.units) {
+        if (inPair)
+            *inPair = false;
+        return piece.size;
+    }
+    return utf8::advance(piece.data, piece.size, 0, unit, inPair);
 }
 
 qint64 unitsBefore(const Piece &piece, qsizetype byte)
@@ -500,24 +488,47 @@ private:
     const Node *m_current = nullptr;
 };
 
-// Decodes `count` units of the piece from unit `from` on into `out`; a range may start
-// or end between the two units of a pair.
+// The bytes of `count` units of the piece from unit `from` on, where either end may
+// fall between the two units of a pair: the first byte (past such a pair), the end
+// (before one), and which halves are cut.
+struct ByteRange
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+    bool lowFirst = false; // the range starts with the low half of the pair before `start`
+    bool highLast = false; // and ends with the high half of the pair at `end`
+};
+
+ByteRange bytesOf(const Piece &piece, qint64 from, qint64 count)
+{
+    ByteRange range;
+    range.start = byteOfUnit(piece, from, &range.lowFirst);
+    if (range.lowFirst) {
+        range.start += 4;
+        from += 1;
+        count -= 1;
+    }
+    if (count <= 0)
+        range.end = range.start;
+    else if (from + count >= piece.summary.units)
+        range.end = piece.size;
+    else if (piece.isAscii())
+        range.end = range.start + count;
+    else
+        range.end = utf8::advance(piece.data, piece.size, range.start, count, &range.highLast);
+    return range;
+}
+
+// Decodes `count` units of the piece from unit `from` on into `out`.
 qsizetype decodeUnits(const Piece &piece, qint64 from, qint64 count, char16_t *out)
 {
-    bool inPair = false;
-    qsizetype byte = byteOfUnit(piece, from, &inPair);
+    const ByteRange range = bytesOf(piece, from, count);
     qsizetype written = 0;
-    if (inPair) {
-        out[written++] = surrogatesOf(reinterpret_cast<const unsigned char *>(piece.data + byte)).second;
-        byte += 4;
-    }
-    if (written >= count)
-        return written;
-    bool endInPair = false;
-    const qsizetype endByte = byteOfUnit(piece, from + count, &endInPair);
-    written += utf8::decode(piece.data + byte, endByte - byte, out + written);
-    if (endInPair && written < count)
-        out[written++] = surrogatesOf(reinterpret_cast<const unsigned char *>(piece.data + endByte)).first;
+    if (range.lowFirst)
+        out[written++] = surrogatesOf(reinterpret_cast<const unsigned char *>(piece.data + range.start - 4)).second;
+    written += utf8::decode(piece.data + range.start, range.end - range.start, out + written);
+    if (range.highLast)
+        out[written++] = surrogatesOf(reinterpret_cast<const unsigned char *>(piece.data + range.end)).first;
     return written;
 }
 
@@ -548,38 +559,59 @@ qsizetype TextStorage::size() const { return totalOf(m_root).units; }
 qsizetype TextStorage::byteSize() const { return totalOf(m_root).bytes; }
 qsizetype TextStorage::lineCount() const { return breakEnds(totalOf(m_root), false) + 1; }
 
-qsizetype TextStorage::lineStart(qsizetype line) const
+namespace {
+
+// The start of line `line` (1 to the last), and the length of the break before it.
+std::pair<qint64, int> startOfLine(const Node *root, qsizetype line)
 {
-    line = std::min<qsizetype>(line, lineCount() - 1);
-    if (line <= 0)
-        return 0;
-    const Place place = findPiece(m_root.get(), [line](const Summary &s, bool nextLf) { return breakEnds(s, nextLf) >= line; });
+    const Place place = findPiece(root, [line](const Summary &s, bool nextLf) { return breakEnds(s, nextLf) >= line; });
     const Piece &piece = place.node->piece;
     qint64 wanted = line - breakEnds(place.before, piece.summary.firstLf);
     const char *p = piece.data;
     qsizetype byte = 0;
-    if (piece.summary.cr == 0) {
-        for (; wanted > 0 && byte < piece.size; --wanted) {
-            const void *lf = std::memchr(p + byte, '\n', piece.size - byte);
-            byte = lf ? static_cast<const char *>(lf) - p + 1 : piece.size;
-        }
-    } else {
-        for (; byte < piece.size && wanted > 0; ++byte) {
-            if (p[byte] == '\n')
-                --wanted;
-            else if (p[byte] == '\r' && !(byte + 1 < piece.size ? p[byte + 1] == '\n' : place.nextLf))
-                --wanted;
+    int breakLength = 1;
+    if (piece.summary.cr == piece.summary.pairs && !piece.summary.lastCr) {
+        // Every CR here is half a CR LF: each LF ends a break.
+        const qsizetype at = utf8::findLf(p, piece.size, 0, &wanted);
+        if (at < piece.size) {
+            byte = at + 1;
+            breakLength = (at > 0 ? p[at - 1] == '\r' : place.before.lastCr) ? 2 : 1;
+        } else {
+            byte = piece.size;
         }
     }
-    return place.before.units + unitsBefore(piece, byte);
+    while (wanted > 0 && byte < piece.size) {
+        const qsizetype at = utf8::findBreak(p, piece.size, byte);
+        if (at == piece.size) {
+            byte = at;
+            break;
+        }
+        byte = at + 1;
+        if (p[at] == '\n') {
+            --wanted;
+            breakLength = (at > 0 ? p[at - 1] == '\r' : place.before.lastCr) ? 2 : 1;
+        } else if (!(at + 1 < piece.size ? p[at + 1] == '\n' : place.nextLf)) {
+            --wanted;
+            breakLength = 1;
+        }
+    }
+    return {place.before.units + unitsBefore(piece, byte), breakLength};
+}
+
+} // namespace
+
+qsizetype TextStorage::lineStart(qsizetype line) const
+{
+    line = std::min<qsizetype>(line, lineCount() - 1);
+    return line <= 0 ? 0 : startOfLine(m_root.get(), line).first;
 }
 
 qsizetype TextStorage::lineEnd(qsizetype line) const
 {
     if (line >= lineCount() - 1)
         return size();
-    const qsizetype next = lineStart(line + 1);
-    return next >= 2 && at(next - 1) == u'\n' && at(next - 2) == u'\r' ? next - 2 : next - 1;
+    const auto [next, breakLength] = startOfLine(m_root.get(), std::max<qsizetype>(line, 0) + 1);
+    return next - breakLength;
 }
 
 qsizetype TextStorage::lineAt(qsizetype position) const
@@ -749,21 +781,17 @@ bool TextStorage::forEachPiece(const std::function<bool(QByteArrayView)> &put, q
     for (PieceWalker walker(m_root.get(), position, &from); walker.piece() && left > 0; walker.next()) {
         const Piece &piece = *walker.piece();
         const qint64 take = std::min<qint64>(left, piece.summary.units - from);
-        bool startInPair = false;
-        bool endInPair = false;
-        qsizetype start = byteOfUnit(piece, from, &startInPair);
-        const qsizetype end = byteOfUnit(piece, from + take, &endInPair);
+        const ByteRange range = bytesOf(piece, from, take);
         // Half a pair goes out as the unpaired surrogate it is in this part.
-        if (startInPair) {
-            const auto low = surrogatesOf(reinterpret_cast<const unsigned char *>(piece.data + start)).second;
+        if (range.lowFirst) {
+            const auto low = surrogatesOf(reinterpret_cast<const unsigned char *>(piece.data + range.start - 4)).second;
             if (!put(threeByteUnit(low)))
                 return false;
-            start += 4;
         }
-        if (end > start && !put(QByteArrayView(piece.data + start, end - start)))
+        if (range.end > range.start && !put(QByteArrayView(piece.data + range.start, range.end - range.start)))
             return false;
-        if (endInPair) {
-            const auto high = surrogatesOf(reinterpret_cast<const unsigned char *>(piece.data + end)).first;
+        if (range.highLast) {
+            const auto high = surrogatesOf(reinterpret_cast<const unsigned char *>(piece.data + range.end)).first;
             if (!put(threeByteUnit(high)))
                 return false;
         }

@@ -1,5 +1,6 @@
 #include "Utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -22,6 +23,59 @@ constexpr std::uint64_t highBits = 0x8080808080808080ull;
 
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
+// The first byte at or after `i` that is not ASCII, or `n`.
+qsizetype skipAscii(const unsigned char *p, qsizetype n, qsizetype i)
+{
+#if defined(__SSE2__)
+    while (i + 16 <= n) {
+        const int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)));
+        if (mask != 0)
+            return i + __builtin_ctz(unsigned(mask));
+        i += 16;
+    }
+#else
+    while (i + 8 <= n && (load64(p + i) & highBits) == 0)
+        i += 8;
+#endif
+    while (i < n && p[i] < 0x80)
+        ++i;
+    return i;
+}
+
+int popcount(std::uint64_t x)
+{
+    // Without a popcnt instruction in the baseline, the compiler's builtin is a call.
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return int((x * 0x0101010101010101ull) >> 56);
+}
+
+#if defined(__SSE2__)
+// Which of 64 bytes `test` holds for, a bit each.
+template <typename Test>
+std::uint64_t mask64(const unsigned char *p, Test test)
+{
+    std::uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
+        mask |= std::uint64_t(unsigned(_mm_movemask_epi8(test(v)))) << (16 * k);
+    }
+    return mask;
+}
+
+// The UTF-16 units of 64 bytes, counted by their leads (a four-byte lead counts two).
+int unitsOfBlock(const unsigned char *p)
+{
+    const std::uint64_t high = mask64(p, [](__m128i v) { return v; });
+    if (high == 0)
+        return 64;
+    const std::uint64_t continuation = mask64(p, [](__m128i v) { return _mm_cmplt_epi8(v, _mm_set1_epi8(char(0xC0))); });
+    const std::uint64_t fourByteLead = mask64(p, [](__m128i v) { return _mm_cmpgt_epi8(v, _mm_set1_epi8(char(0xEF))); }) & high;
+    return 64 - popcount(continuation) + popcount(fourByteLead);
+}
+#endif
+
 bool isHighSurrogate(char16_t unit) { return (unit & 0xFC00) == 0xD800; }
 bool isLowSurrogate(char16_t unit) { return (unit & 0xFC00) == 0xDC00; }
 
@@ -33,9 +87,8 @@ bool isStorableUtf8(QByteArrayView utf8)
     const qsizetype n = utf8.size();
     qsizetype i = 0;
     while (i < n) {
-        // Plain ASCII runs go 32 bytes at a time.
-        while (i + 32 <= n && ((load64(p + i) | load64(p + i + 8) | load64(p + i + 16) | load64(p + i + 24)) & highBits) == 0)
-            i += 32;
+        // Plain ASCII goes 16 bytes at a time, up to the next byte that is not.
+        i = skipAscii(p, n, i);
         if (i >= n)
             break;
         const unsigned char lead = p[i];
@@ -155,8 +208,13 @@ qsizetype decode(const char *bytes, qsizetype size, char16_t *out)
 #if defined(__SSE2__)
         while (i + 16 <= size) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-            if (_mm_movemask_epi8(v) != 0)
+            const int mask = _mm_movemask_epi8(v);
+            if (mask != 0) {
+                // The ASCII before the first other byte, then that character below.
+                for (const qsizetype ascii = i + __builtin_ctz(unsigned(mask)); i < ascii; ++i)
+                    *out++ = p[i];
                 break;
+            }
             const __m128i zero = _mm_setzero_si128();
             _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(v, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(v, zero));
@@ -200,6 +258,13 @@ qsizetype unitsOf(const char *bytes, qsizetype size)
     const auto *p = reinterpret_cast<const unsigned char *>(bytes);
     qsizetype units = 0;
     qsizetype i = 0;
+#if defined(__SSE2__)
+    // Whole blocks by their leads; the rest, whose last character may be cut, below.
+    for (; i + 64 <= size; i += 64)
+        units += unitsOfBlock(p + i);
+    while (i < size && isContinuation(p[i]))
+        ++i;
+#endif
     while (i < size) {
         while (i + 8 <= size && (load64(p + i) & highBits) == 0) {
             units += 8;
@@ -214,6 +279,89 @@ qsizetype unitsOf(const char *bytes, qsizetype size)
         i += length;
     }
     return units;
+}
+
+qsizetype advance(const char *bytes, qsizetype size, qsizetype from, qint64 units, bool *inPair)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+    if (inPair)
+        *inPair = false;
+    qsizetype i = from;
+#if defined(__SSE2__)
+    // Blocks that end before the wanted unit are counted whole; the scan below starts
+    // past the continuation bytes of a character a block cut.
+    if (units > 64) {
+        while (i + 64 <= size) {
+            const int inBlock = unitsOfBlock(p + i);
+            if (inBlock >= units)
+                break;
+            units -= inBlock;
+            i += 64;
+        }
+        while (i < size && isContinuation(p[i]))
+            ++i;
+    }
+#endif
+    while (units > 0 && i < size) {
+        const unsigned char lead = p[i];
+        if (lead < 0x80) {
+            --units;
+            ++i;
+            continue;
+        }
+        const int length = sequenceLength(lead);
+        if (length == 4 && units == 1) {
+            if (inPair)
+                *inPair = true;
+            return i;
+        }
+        units -= length == 4 ? 2 : 1;
+        i = std::min(size, i + length);
+    }
+    return i;
+}
+
+qsizetype findLf(const char *bytes, qsizetype size, qsizetype from, qint64 *count)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 64 <= size; i += 64) {
+        std::uint64_t mask = mask64(p + i, [lf](__m128i v) { return _mm_cmpeq_epi8(v, lf); });
+        const int found = popcount(mask);
+        if (found >= *count) {
+            for (qint64 k = 1; k < *count; ++k)
+                mask &= mask - 1;
+            *count = 0;
+            return i + __builtin_ctzll(mask);
+        }
+        *count -= found;
+    }
+#endif
+    for (; i < size; ++i) {
+        if (bytes[i] == '\n' && --*count == 0)
+            return i;
+    }
+    return size;
+}
+
+qsizetype findBreak(const char *bytes, qsizetype size, qsizetype from)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        if (mask != 0)
+            return i + __builtin_ctz(unsigned(mask));
+    }
+#endif
+    while (i < size && bytes[i] != '\n' && bytes[i] != '\r')
+        ++i;
+    return i;
 }
 
 Counts count(const char *bytes, qsizetype size)

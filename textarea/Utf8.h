@@ -51,5 +51,17 @@ char *encode(QStringView text, char *out);
 /// The UTF-16 units of the `size` bytes from `bytes` on.
 qsizetype unitsOf(const char *bytes, qsizetype size);
 
+/// The byte `units` UTF-16 units after byte `from` (a character's start), or `size`.
+/// Where that falls between the two units of a four-byte character, gives the
+/// character's start and sets `inPair`.
+qsizetype advance(const char *bytes, qsizetype size, qsizetype from, qint64 units, bool *inPair = nullptr);
+
+/// The `*count`-th LF at or after `from`; `*count` is left at what was not found, and
+/// `size` is returned then.
+qsizetype findLf(const char *bytes, qsizetype size, qsizetype from, qint64 *count);
+
+/// The first CR or LF at or after `from`, or `size`.
+qsizetype findBreak(const char *bytes, qsizetype size, qsizetype from);
+
 } // namespace utf8
 } // namespace textarea

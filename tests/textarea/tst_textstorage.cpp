@@ -106,6 +106,7 @@ private slots:
     void answersAsTheModelForFixedTexts();
     void fixedEditsAnswerAsTheModel_data();
     void fixedEditsAnswerAsTheModel();
+    void randomEditsKeepEverySnapshot_data();
     void randomEditsKeepEverySnapshot();
     void loadSharesTheBuffer();
     void midAndInsertShareNodes();
@@ -192,8 +193,18 @@ void tst_TextStorage::fixedEditsAnswerAsTheModel()
 
 // Thousands of edits of every kind, each checked against the model, and snapshots
 // taken along the way still hold their texts at the end.
+void tst_TextStorage::randomEditsKeepEverySnapshot_data()
+{
+    QTest::addColumn<int>("pieceBytes");
+    QTest::newRow("pieces of five bytes") << 5;
+    // Long enough for the vectorised scans within a piece.
+    QTest::newRow("pieces of 64 bytes") << 64;
+}
+
 void tst_TextStorage::randomEditsKeepEverySnapshot()
 {
+    QFETCH(int, pieceBytes);
+    TextStorage::setPieceBytes(pieceBytes);
     QRandomGenerator random(20261222);
     QString text = randomText(random, 40);
     TextStorage storage(text);
