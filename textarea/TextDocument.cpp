@@ -173,7 +173,7 @@ void TextDocument::replace(qsizetype position, qsizetype removed, const TextStor
         step.lastTyped = lastCharacter(keptInserted);
     history.open = history.editDepth > 0 || kind != EditKind::Other;
 
-    m_storage.replace(position, end - position, keptInserted);
+    m_storage.replaceExactly(position, end - position, keptInserted);
     emit changed(position, end - position, keptInserted.size());
 }
 
@@ -214,7 +214,7 @@ Selection TextDocument::undo()
     history.open = false;
     Selection shown;
     for (auto change = step.changes.rbegin(); change != step.changes.rend(); ++change) {
-        m_storage.replace(change->position, change->inserted.size(), change->removed);
+        m_storage.replaceExactly(change->position, change->inserted.size(), change->removed);
         emit changed(change->position, change->inserted.size(), change->removed.size());
         shown = {change->position, change->position + change->removed.size()};
     }
@@ -232,7 +232,7 @@ Selection TextDocument::redo()
     history.open = false;
     Selection shown;
     for (const Change &change : step.changes) {
-        m_storage.replace(change.position, change.removed.size(), change.inserted);
+        m_storage.replaceExactly(change.position, change.removed.size(), change.inserted);
         emit changed(change.position, change.removed.size(), change.inserted.size());
         const qsizetype end = change.position + change.inserted.size();
         shown = {end, end};

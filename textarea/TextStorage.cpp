@@ -105,6 +105,26 @@ Piece subPiece(const Piece &piece, qsizetype from, qsizetype size)
     return makePiece(piece.buffer, piece.data + from, size);
 }
 
+// The piece cut in two at `byte` (a character's start within it). Only the shorter side
+// is counted; the other's summary is what remains of the piece's.
+std::pair<Piece, Piece> cutAt(const Piece &piece, qsizetype byte)
+{
+    const char *data = piece.data;
+    const Summary &whole = piece.summary;
+    const bool crLfCut = data[byte - 1] == '\r' && data[byte] == '\n';
+    Piece left{piece.buffer, data, byte, {}};
+    Piece right{piece.buffer, data + byte, piece.size - byte, {}};
+    Piece &counted = byte <= piece.size / 2 ? left : right;
+    Piece &derived = byte <= piece.size / 2 ? right : left;
+    counted.summary = summarise(counted.data, counted.size);
+    const Summary &c = counted.summary;
+    derived.summary = {whole.bytes - c.bytes, whole.units - c.units, whole.lf - c.lf, whole.cr - c.cr,
+                       whole.pairs - c.pairs - crLfCut, whole.firstLf, whole.lastCr};
+    derived.summary.firstLf = derived.data[0] == '\n';
+    derived.summary.lastCr = derived.data[derived.size - 1] == '\r';
+    return {left, right};
+}
+
 // The byte at which unit `unit` of the piece starts; `inPair` tells that it is the
 // second unit of a four-byte character, whose start is returned.
 qsizetype byteOfUnit(const Piece &piece, qint64 unit, bool *inPair = nullptr)
@@ -272,8 +292,10 @@ std::pair<Tree, Tree> cutPiece(const Piece &piece, qint64 unit)
 {
     bool inPair = false;
     const qsizetype byte = byteOfUnit(piece, unit, &inPair);
-    if (!inPair)
-        return {leaf(subPiece(piece, 0, byte)), leaf(subPiece(piece, byte, piece.size - byte))};
+    if (!inPair) {
+        auto [left, right] = cutAt(piece, byte);
+        return {leaf(std::move(left)), leaf(std::move(right))};
+    }
     const auto [high, low] = surrogatesOf(reinterpret_cast<const unsigned char *>(piece.data + byte));
     Tree left = leaf(ownPiece(threeByteUnit(high)));
     if (byte > 0)
@@ -325,12 +347,13 @@ Tree joinEdit(const Tree &left, const Tree &right)
     auto [first, rightRest] = popFirst(right);
     Tree middle;
     if (!pairs && last.buffer.constData() == first.buffer.constData() && last.data + last.size == first.data) {
-        middle = leaf(makePiece(last.buffer, last.data, last.size + first.size));
+        middle = leaf(Piece{last.buffer, last.data, last.size + first.size, last.summary + first.summary});
     } else if (!pairs) {
         QByteArray bytes(last.size + first.size, Qt::Uninitialized);
         std::memcpy(bytes.data(), last.data, last.size);
         std::memcpy(bytes.data() + last.size, first.data, first.size);
-        middle = leaf(ownPiece(std::move(bytes)));
+        const char *data = bytes.constData();
+        middle = leaf(Piece{std::move(bytes), data, last.size + first.size, last.summary + first.summary});
     } else {
         const auto *p = reinterpret_cast<const unsigned char *>(last.data + last.size - 3);
         const auto *q = reinterpret_cast<const unsigned char *>(first.data);
@@ -761,12 +784,19 @@ void TextStorage::replace(qsizetype position, qsizetype length, const TextStorag
     const qsizetype from = std::clamp<qsizetype>(position, 0, size());
     const qsizetype end = length >= size() - from ? size() : clamp(from + std::max<qsizetype>(length, 0));
     position = clamp(from);
-    if (end == position && text.isEmpty())
+    replaceExactly(position, end - position, text);
+}
+
+void TextStorage::replaceExactly(qsizetype position, qsizetype length, const TextStorage &text)
+{
+    position = std::clamp<qsizetype>(position, 0, size());
+    length = std::clamp<qsizetype>(length, 0, size() - position);
+    if (length == 0 && text.isEmpty())
         return;
     // Copied first: `text` may be this storage.
     const Tree inserted = text.m_root;
     auto [before, rest] = split(m_root, position);
-    Tree after = split(rest, end - position).second;
+    Tree after = split(rest, length).second;
     m_root = joinEdit(joinEdit(before, inserted), after);
 }
 

@@ -87,6 +87,10 @@ public:
     void remove(qsizetype position, qsizetype length);
     /// remove(position, length), then insert(position, text), in one pass.
     void replace(qsizetype position, qsizetype length, const TextStorage &text);
+    /// As replace, but the positions stay where they are, between the two units of a
+    /// pair too (its halves then stand alone, or pair with what meets them): what undo
+    /// needs to put back exactly what an edit changed.
+    void replaceExactly(qsizetype position, qsizetype length, const TextStorage &text);
 
     /// Hands `put` the UTF-8 bytes of the part from `position` for `length` units (the
     /// whole text by default) in order, a piece at a time and without a copy of the

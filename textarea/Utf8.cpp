@@ -67,12 +67,22 @@ std::uint64_t mask64(const unsigned char *p, Test test)
 // The UTF-16 units of 64 bytes, counted by their leads (a four-byte lead counts two).
 int unitsOfBlock(const unsigned char *p)
 {
-    const std::uint64_t high = mask64(p, [](__m128i v) { return v; });
-    if (high == 0)
+    __m128i v[4];
+    for (int k = 0; k < 4; ++k)
+        v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3]))) == 0)
         return 64;
-    const std::uint64_t continuation = mask64(p, [](__m128i v) { return _mm_cmplt_epi8(v, _mm_set1_epi8(char(0xC0))); });
-    const std::uint64_t fourByteLead = mask64(p, [](__m128i v) { return _mm_cmpgt_epi8(v, _mm_set1_epi8(char(0xEF))); }) & high;
-    return 64 - popcount(continuation) + popcount(fourByteLead);
+    // Signed: a lead or ASCII is above BF, a four-byte lead F0..FF above EF and negative.
+    const __m128i notContinuation = _mm_set1_epi8(char(0xBF));
+    const __m128i fourByteFloor = _mm_set1_epi8(char(0xEF));
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lanes = zero;
+    for (const __m128i &b : v) {
+        lanes = _mm_sub_epi8(lanes, _mm_cmpgt_epi8(b, notContinuation));
+        lanes = _mm_sub_epi8(lanes, _mm_and_si128(_mm_cmpgt_epi8(b, fourByteFloor), _mm_cmplt_epi8(b, zero)));
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
 }
 #endif
 

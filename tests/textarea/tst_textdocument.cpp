@@ -138,7 +138,8 @@ void tst_TextDocument::undoAndRedoWalkThroughEveryEarlierText()
 {
     TextStorage::setPieceBytes(6);
     QRandomGenerator random(42);
-    static const QString pieces[] = {u"a"_s, u"é"_s, u"\r\n"_s, u"\n"_s, u"\r"_s, u"\U0001F600"_s, u"word "_s};
+    static const QString pieces[] = {u"a"_s, u"é"_s, u"\r\n"_s, u"\n"_s, u"\r"_s, u"\U0001F600"_s, u"word "_s,
+                                     QString(QChar(0xD83D)), QString(QChar(0xDE00))};
     auto randomText = [&](int tokens) {
         QString t;
         for (int i = 0; i < tokens; ++i)
@@ -165,16 +166,18 @@ void tst_TextDocument::undoAndRedoWalkThroughEveryEarlierText()
             const QString inserted = random.bounded(3) ? randomText(random.bounded(4)) : QString();
             if (length == 0 && inserted.isEmpty())
                 continue;
-            // What TextStorage does with positions within a pair.
+            // What TextStorage does with positions within a pair; the removal may make a
+            // pair of two halves, so the insertion's position moves again.
             const qsizetype from = std::clamp<qsizetype>(position, 0, expected.size());
             const qsizetype end = length >= expected.size() - from ? expected.size() : model::clamp(expected, from + length);
             const qsizetype start = model::clamp(expected, from);
-            expected.replace(start, end - start, inserted);
+            expected.remove(start, end - start);
+            expected.insert(model::clamp(expected, start), inserted);
+            edited = edited || end > start || !inserted.isEmpty();
             document.beginEdit();
             document.remove(position, length);
             document.insert(start, inserted);
             document.endEdit();
-            edited = edited || end > start || !inserted.isEmpty();
         }
         if (edits > 1)
             document.endEdit();
