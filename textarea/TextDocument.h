@@ -74,6 +74,7 @@ private:
     struct History;
 
     void replace(qsizetype position, qsizetype removed, const TextStorage &inserted, EditKind kind);
+    void replaceWhole(const TextStorage &text);
 
     TextStorage m_storage;
     QString m_lineBreak = QStringLiteral("\r\n");

@@ -8,6 +8,10 @@
 
 namespace textarea {
 
+namespace detail {
+struct StorageNode;
+}
+
 // The text of a document, held once as UTF-8 in a balanced tree of pieces whose nodes
 // keep summaries (bytes, UTF-16 units, line breaks), so that finding a position or a
 // line and every edit take O(log n).
@@ -61,9 +65,17 @@ public:
     qsizetype toByte(qsizetype position) const;
     qsizetype fromByte(qsizetype byte) const;
 
+    /// The unit at `position`, 0 outside the text. Costs O(log n), whatever the line.
     char16_t at(qsizetype position) const;
+    /// The units from `position` for `length`, at a cost in proportion to `length`.
     QString text(qsizetype position, qsizetype length) const;
     QString text() const;
+    /// The text of `line` without its break (clamped as lineStart).
+    QString lineText(qsizetype line) const;
+
+    /// The position edits take for `position`: clamped to the text, and moved from
+    /// between the two units of a surrogate pair to the pair's start.
+    qsizetype clamp(qsizetype position) const;
 
     /// The part of the text from `position` for `length` units, sharing this one's nodes.
     TextStorage mid(qsizetype position, qsizetype length) const;
@@ -73,6 +85,12 @@ public:
     void insert(qsizetype position, QStringView text);
     void insert(qsizetype position, const TextStorage &text);
     void remove(qsizetype position, qsizetype length);
+    /// remove(position, length), then insert(position, text), in one pass.
+    void replace(qsizetype position, qsizetype length, const TextStorage &text);
+    /// As replace, but the positions stay where they are, between the two units of a
+    /// pair too (its halves then stand alone, or pair with what meets them): what undo
+    /// needs to put back exactly what an edit changed.
+    void replaceExactly(qsizetype position, qsizetype length, const TextStorage &text);
 
     /// Hands `put` the UTF-8 bytes of the part from `position` for `length` units (the
     /// whole text by default) in order, a piece at a time and without a copy of the
@@ -81,8 +99,13 @@ public:
     bool forEachPiece(const std::function<bool(QByteArrayView utf8)> &put, qsizetype position = 0,
                       qsizetype length = -1) const;
 
+    /// The largest piece in bytes (8 KB); tests make it small to have many pieces.
+    static void setPieceBytes(qsizetype bytes);
+
+    using Node = detail::StorageNode;
+
 private:
-    struct Node;
+    explicit TextStorage(std::shared_ptr<const Node> root);
     std::shared_ptr<const Node> m_root;
 };
 

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+// The UTF-8 the text storage holds: strict UTF-8, except that an unpaired surrogate
+// stands as its own three-byte sequence (ED A0..BF xx), so that any UTF-16 text, lone
+// surrogates included, converts there and back unit for unit. A high surrogate directly
+// followed by a low one is never written that way: the pair has its four-byte form.
+
+namespace textarea {
+
+/// True when `utf8` is storable as it stands (see above); the file reader checks a
+/// file's bytes with it before TextStorage::load.
+bool isStorableUtf8(QByteArrayView utf8);
+
+/// The storable UTF-8 of a UTF-16 text.
+QByteArray toStorableUtf8(QStringView text);
+/// The number of bytes toStorableUtf8 gives.
+qsizetype storableUtf8Size(QStringView text);
+/// The UTF-16 text of storable UTF-8 (anything else gives a text of no use, but never
+/// reads or writes out of bounds).
+QString fromStorableUtf8(QByteArrayView utf8);
+
+namespace utf8 {
+
+// What a run of storable UTF-8 holds, found in one vectorised pass.
+struct Counts
+{
+    qint64 units = 0; // UTF-16 units
+    qint64 lf = 0;
+    qint64 cr = 0;
+    qint64 pairs = 0; // CR directly followed by LF, both in the run
+};
+Counts count(const char *bytes, qsizetype size);
+
+/// The length of the sequence a byte leads (1 for a stray continuation byte).
+inline int sequenceLength(unsigned char lead)
+{
+    return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+/// Decodes `size` bytes into `out` (which holds at least `size` units), returns the
+/// units written.
+qsizetype decode(const char *bytes, qsizetype size, char16_t *out);
+/// Appends the storable UTF-8 of `text` at `out`, which has room for it; returns the end.
+char *encode(QStringView text, char *out);
+
+/// The UTF-16 units of the `size` bytes from `bytes` on.
+qsizetype unitsOf(const char *bytes, qsizetype size);
+
+/// The byte `units` UTF-16 units after byte `from` (a character's start), or `size`.
+/// Where that falls between the two units of a four-byte character, gives the
+/// character's start and sets `inPair`.
+qsizetype advance(const char *bytes, qsizetype size, qsizetype from, qint64 units, bool *inPair = nullptr);
+
+/// The `*count`-th LF at or after `from`; `*count` is left at what was not found, and
+/// `size` is returned then.
+qsizetype findLf(const char *bytes, qsizetype size, qsizetype from, qint64 *count);
+
+/// The first CR or LF at or after `from`, or `size`.
+qsizetype findBreak(const char *bytes, qsizetype size, qsizetype from);
+
+} // namespace utf8
+} // namespace textarea
