@@ -1,6 +1,6 @@
 #!/bin/bash
 # Keeps the text engine's types inside textarea/: outside it (and outside the
-# engine's own tests) no source file may include a textarea/ header but TextBox.h,
+# engine's own tests and benchmarks) no source file may include a textarea/ header but TextBox.h,
 # nor name the textarea namespace.
 #
 #   textarea_boundary.sh SOURCE_DIR   lists each offence and fails if there is one
@@ -33,7 +33,7 @@ check() {
                 grep -nE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]${header//./\\.}[\">]" "$file"
             done
         )
-    done < <(find "$src" \( -type d \( -name .git -o -path "$src/textarea" -o -path "$src/tests/textarea" \
+    done < <(find "$src" \( -type d \( -name .git -o -path "$src/textarea" -o -path "$src/tests/textarea" -o -path "$src/bench/textarea" \
                  -o -exec test -e '{}/CMakeCache.txt' ';' \) -prune \) \
              -o -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.cc' \) -print0)
 
