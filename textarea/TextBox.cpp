@@ -74,6 +74,17 @@ void TextBox::setText(const QString &text)
     m_editor->setPlainText(text);
 }
 
+bool TextBox::forEachStoredPiece(const std::function<bool(QByteArrayView)> &put) const
+{
+    // This engine keeps no line ends of its own: each break is given as CR LF.
+    return forEachPiece([&](QStringView piece) { return put(piece.toUtf8()); });
+}
+
+void TextBox::loadStoredText(const QByteArray &utf8, qsizetype from, qsizetype length, const QString &)
+{
+    m_editor->setPlainText(QString::fromUtf8(QByteArrayView(utf8).sliced(from, length)));
+}
+
 qsizetype TextBox::textLength() const
 {
     const QTextDocument *document = m_editor->document();

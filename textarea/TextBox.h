@@ -30,6 +30,15 @@ public:
     /// stops when `put` returns false. True when every piece was taken.
     bool forEachPiece(const std::function<bool(QStringView)> &put) const;
 
+    /// The document's text as it is kept, for Save, Print and Word Count: UTF-8 (an
+    /// unpaired surrogate as three bytes) with each line break as it stands, in pieces
+    /// first to last; stops when `put` returns false. True when every piece was taken.
+    bool forEachStoredPiece(const std::function<bool(QByteArrayView utf8)> &put) const;
+    /// Replaces the whole text, as one undoable step, by `length` bytes of `utf8` from
+    /// `from` on (stored as forEachStoredPiece gives it; shared, not copied), each line
+    /// break kept as it stands. Breaks typed or pasted from then on are `lineBreak`.
+    void loadStoredText(const QByteArray &utf8, qsizetype from, qsizetype length, const QString &lineBreak);
+
     qsizetype selStart() const;
     qsizetype selLength() const;
     void setSelStart(qsizetype start);   // empties the selection, as a caret move does
