@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString lineBreak = QStringLiteral("\r\n");
+const QString crLf = QStringLiteral("\r\n");
 
 } // namespace
 
@@ -63,7 +63,7 @@ QString TextBox::text() const
     for (qsizetype at = raw.indexOf(QChar::ParagraphSeparator); at >= 0;
          from = at + 1, at = raw.indexOf(QChar::ParagraphSeparator, from)) {
         text.append(QStringView(raw).sliced(from, at - from));
-        text.append(lineBreak);
+        text.append(crLf);
     }
     text.append(QStringView(raw).sliced(from));
     return text;
@@ -76,12 +76,16 @@ void TextBox::setText(const QString &text)
 
 bool TextBox::forEachStoredPiece(const std::function<bool(QByteArrayView)> &put) const
 {
-    // This engine keeps no line ends of its own: each break is given as CR LF.
-    return forEachPiece([&](QStringView piece) { return put(piece.toUtf8()); });
+    // This engine keeps no line ends of its own: each break is given in the style of
+    // the document's.
+    if (m_lineBreak == crLf)
+        return forEachPiece([&](QStringView piece) { return put(piece.toUtf8()); });
+    return forEachPiece([&](QStringView piece) { return put(piece.toString().replace(crLf, m_lineBreak).toUtf8()); });
 }
 
-void TextBox::loadStoredText(const QByteArray &utf8, qsizetype from, qsizetype length, const QString &)
+void TextBox::loadStoredText(const QByteArray &utf8, qsizetype from, qsizetype length, const QString &lineBreak)
 {
+    m_lineBreak = lineBreak;
     m_editor->setPlainText(QString::fromUtf8(QByteArrayView(utf8).sliced(from, length)));
 }
 
@@ -97,7 +101,7 @@ bool TextBox::forEachPiece(const std::function<bool(QStringView)> &put) const
     // whole; a longer line is a piece of its own.
     constexpr qsizetype pieceSize = qsizetype(1) << 16;
     QString piece;
-    piece.reserve(pieceSize + lineBreak.size());
+    piece.reserve(pieceSize + crLf.size());
     const auto flush = [&] {
         if (piece.isEmpty())
             return true;
@@ -108,7 +112,7 @@ bool TextBox::forEachPiece(const std::function<bool(QStringView)> &put) const
     const QTextDocument *document = m_editor->document();
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         if (block != document->begin())
-            piece.append(lineBreak);
+            piece.append(crLf);
         const QString line = block.text();
         if (line.size() >= pieceSize) {
             if (!flush() || !put(line))
@@ -183,7 +187,7 @@ QString TextBox::selectedText() const
     text.reserve(selected.size() + selected.count(QChar::ParagraphSeparator));
     for (const QChar c : selected) {
         if (c == QChar::ParagraphSeparator)
-            text.append(lineBreak);
+            text.append(crLf);
         else
             text.append(c);
     }

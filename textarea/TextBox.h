@@ -38,6 +38,9 @@ public:
     /// `from` on (stored as forEachStoredPiece gives it; shared, not copied), each line
     /// break kept as it stands. Breaks typed or pasted from then on are `lineBreak`.
     void loadStoredText(const QByteArray &utf8, qsizetype from, qsizetype length, const QString &lineBreak);
+    /// The line break that typed and pasted breaks become: "\r\n", "\n" or "\r".
+    QString lineBreak() const { return m_lineBreak; }
+    void setLineBreak(const QString &lineBreak) { m_lineBreak = lineBreak; }
 
     qsizetype selStart() const;
     qsizetype selLength() const;
@@ -114,6 +117,7 @@ private:
     void applyColors();
 
     QPlainTextEdit *m_editor;
+    QString m_lineBreak = QStringLiteral("\r\n");
     int m_alignment = 0;
     qint32 m_foreColor;
     qint32 m_backColor;
