@@ -1,0 +1,624 @@
+#include "TextView.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleHints>
+#include <QTextCharFormat>
+
+#include <algorithm>
+#include <climits>
+
+namespace textarea {
+
+namespace {
+
+// Room at the left and right of the rows, so the caret shows at a full row's end.
+constexpr qreal margin = 4;
+
+} // namespace
+
+TextView::TextView(QWidget *parent) : TextView(nullptr, parent) {}
+
+TextView::TextView(TextDocument *document, QWidget *parent) : QAbstractScrollArea(parent)
+{
+    // Rows wrap at the right edge, so only the vertical bar is ever needed; it is always
+    // shown, so that the width to wrap at does not change with the text.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+
+    m_layout = std::make_unique<ViewLayout>(nullptr);
+    m_layout->setPaintDevice(viewport());
+    m_layout->setFont(font());
+    m_layout->setWidth(wrapWidth());
+
+    QScrollBar *bar = verticalScrollBar();
+    connect(bar, &QScrollBar::actionTriggered, this, &TextView::scrollBarAction);
+    connect(bar, &QScrollBar::valueChanged, this, &TextView::scrollBarMoved);
+
+    setDocument(document);
+}
+
+TextView::~TextView()
+{
+    if (m_document) {
+        disconnect(m_document, nullptr, this, nullptr);
+        if (m_document->parent() == this)
+            delete m_document;
+    }
+}
+
+void TextView::setDocument(TextDocument *document)
+{
+    disconnect(m_changedConnection);
+    TextDocument *old = m_document;
+    if (old)
+        disconnect(old, nullptr, this, nullptr);
+    m_document = document ? document : new TextDocument(this);
+    if (old && old != m_document && old->parent() == this)
+        delete old;
+    connectDocument();
+    m_layout->setStorage(&m_document->storage());
+    m_top = 0;
+    m_topOffset = 0;
+    m_caret = m_anchor = 0;
+    m_desiredX = -1;
+    m_preedit.clear();
+    invalidateShown();
+    m_bottomTop = -1;
+    m_barDirty = true;
+    viewport()->update();
+    emit caretMoved(0);
+    emit selectionChanged();
+}
+
+void TextView::connectDocument()
+{
+    m_changedConnection = connect(m_document, &TextDocument::changed, this, &TextView::documentChanged);
+    connect(m_document, &QObject::destroyed, this, [this](QObject *gone) {
+        if (gone == m_document) {
+            m_document = nullptr;
+            setDocument(nullptr);
+        }
+    });
+}
+
+void TextView::documentChanged(qsizetype position, qsizetype removed, qsizetype inserted)
+{
+    const qsizetype oldEnd = position + removed;
+    const qsizetype delta = inserted - removed;
+    if (position == 0 && inserted == m_document->storage().size())
+        m_layout->reset(); // the whole text replaced
+    else
+        m_layout->textChanged(position, removed, inserted);
+    const auto moved = [&](qsizetype at) {
+        if (at >= oldEnd)
+            return at + delta;
+        return std::min(at, position);
+    };
+    const qsizetype caret = m_caret;
+    const qsizetype anchor = m_anchor;
+    m_caret = snapped(moved(m_caret));
+    m_anchor = snapped(moved(m_anchor));
+    if (m_top > oldEnd)
+        m_top += delta;
+    else if (m_top > position)
+        m_top = position;
+    m_top = m_layout->rowAt(m_top).start();
+    invalidateShown();
+    m_bottomTop = -1;
+    m_barDirty = true;
+    viewport()->update();
+    if (m_caret != caret)
+        emit caretMoved(m_caret);
+    if ((m_caret != caret || m_anchor != anchor) && (caret != anchor || m_caret != m_anchor))
+        emit selectionChanged();
+}
+
+QString TextView::selectedText() const
+{
+    return m_document->storage().text(selectionStart(), selectionEnd() - selectionStart());
+}
+
+qreal TextView::wrapWidth() const
+{
+    return std::max<qreal>(viewport()->width() - 2 * margin, 1);
+}
+
+qreal TextView::leftMargin() const { return margin; }
+
+Qt::Alignment TextView::qtAlignment() const
+{
+    if (m_alignment == 1)
+        return Qt::AlignRight | Qt::AlignAbsolute;
+    if (m_alignment == 2)
+        return Qt::AlignHCenter;
+    return Qt::AlignLeft | Qt::AlignAbsolute;
+}
+
+void TextView::setAlignment(int alignment)
+{
+    if (alignment < 0 || alignment > 2 || alignment == m_alignment)
+        return;
+    m_alignment = alignment;
+    m_layout->setAlignment(qtAlignment(), m_top);
+    invalidateShown();
+    viewport()->update();
+}
+
+void TextView::setReadOnly(bool readOnly)
+{
+    if (readOnly == m_readOnly)
+        return;
+    m_readOnly = readOnly;
+    setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
+    m_preedit.clear();
+    viewport()->update();
+}
+
+void TextView::setOverwriteMode(bool overwrite)
+{
+    if (overwrite == m_overwrite)
+        return;
+    m_overwrite = overwrite;
+    viewport()->update();
+    emit overwriteModeChanged(overwrite);
+}
+
+void TextView::invalidateShown()
+{
+    m_shownValid = false;
+}
+
+const std::vector<TextView::ShownRow> &TextView::shownRows() const
+{
+    if (m_shownValid)
+        return m_shown;
+    m_shown.clear();
+    Row row = m_layout->rowAt(m_top);
+    const qreal height = viewport()->height();
+    qreal y = -m_topOffset;
+    for (;;) {
+        m_shown.push_back({row, y});
+        y += row.height();
+        if (y >= height)
+            break;
+        std::optional<Row> next = m_layout->next(row);
+        if (!next)
+            break;
+        row = *next;
+    }
+    m_shownValid = true;
+    return m_shown;
+}
+
+void TextView::relayout()
+{
+    invalidateShown();
+    updateScrollBar();
+    viewport()->update();
+}
+
+void TextView::scrollByPixels(qreal dy)
+{
+    m_topOffset += dy;
+    clampTop();
+    relayout();
+}
+
+void TextView::clampTop()
+{
+    ViewLayout &layout = *m_layout;
+    Row row = layout.rowAt(m_top);
+    while (m_topOffset >= row.height()) {
+        std::optional<Row> next = layout.next(row);
+        if (!next)
+            break;
+        m_topOffset -= row.height();
+        row = *next;
+    }
+    while (m_topOffset < 0) {
+        std::optional<Row> previous = layout.previous(row);
+        if (!previous) {
+            m_topOffset = 0;
+            break;
+        }
+        row = *previous;
+        m_topOffset += row.height();
+    }
+    // Not past the end: the rows from the top fill the view, unless the text is shorter.
+    const qreal height = viewport()->height();
+    qreal filled = -m_topOffset;
+    for (Row below = row;;) {
+        filled += below.height();
+        if (filled >= height)
+            break;
+        std::optional<Row> next = layout.next(below);
+        if (!next)
+            break;
+        below = *next;
+    }
+    if (filled < height) {
+        m_topOffset -= height - filled;
+        while (m_topOffset < 0) {
+            std::optional<Row> previous = layout.previous(row);
+            if (!previous) {
+                m_topOffset = 0;
+                break;
+            }
+            row = *previous;
+            m_topOffset += row.height();
+        }
+    }
+    m_top = row.start();
+}
+
+void TextView::jumpTo(qsizetype position)
+{
+    m_top = m_layout->rowAt(position).start();
+    m_topOffset = 0;
+    clampTop();
+    relayout();
+}
+
+int TextView::toBar(qsizetype position) const
+{
+    return int(position >> m_barShift);
+}
+
+qsizetype TextView::fromBar(int value) const
+{
+    return qsizetype(value) << m_barShift;
+}
+
+void TextView::updateScrollBar()
+{
+    m_barDirty = false;
+    const TextStorage &text = m_document->storage();
+    const qsizetype size = text.size();
+    m_barShift = 0;
+    while ((size >> m_barShift) > INT_MAX / 2)
+        ++m_barShift;
+    if (m_bottomTop < 0) {
+        // The top of the view when it shows the end: a view's height of rows back from it.
+        const qreal height = viewport()->height();
+        Row row = m_layout->rowAt(size);
+        qreal filled = row.height();
+        while (filled < height) {
+            std::optional<Row> previous = m_layout->previous(row);
+            if (!previous)
+                break;
+            row = *previous;
+            filled += row.height();
+        }
+        m_bottomTop = filled < height ? 0 : row.start();
+    }
+    const qsizetype bottomTop = m_bottomTop;
+    const std::vector<ShownRow> &shown = shownRows();
+    const qsizetype visible = shown.empty() ? 1 : shown.back().row.end() - shown.front().row.start();
+
+    QScrollBar *bar = verticalScrollBar();
+    m_settingBar = true;
+    bar->setRange(0, toBar(bottomTop));
+    bar->setPageStep(std::max(1, toBar(visible)));
+    bar->setSingleStep(std::max(1, toBar(visible / std::max<qsizetype>(shown.size(), 1))));
+    if (!bar->isSliderDown())
+        bar->setValue(m_top >= bottomTop ? bar->maximum() : toBar(m_top));
+    m_settingBar = false;
+}
+
+void TextView::scrollBarAction(int action)
+{
+    const qreal row = m_layout->rowHeight();
+    const qreal page = std::max(row, viewport()->height() - row);
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+        scrollByPixels(row);
+        break;
+    case QAbstractSlider::SliderSingleStepSub:
+        scrollByPixels(-row);
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        scrollByPixels(page);
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        scrollByPixels(-page);
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        jumpTo(0);
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        jumpTo(m_document->storage().size());
+        break;
+    default:
+        return; // a drag: the value it sets is taken as it comes
+    }
+    updateScrollBar();
+    verticalScrollBar()->setSliderPosition(verticalScrollBar()->value());
+}
+
+void TextView::scrollBarMoved(int value)
+{
+    if (m_settingBar)
+        return;
+    QScrollBar *bar = verticalScrollBar();
+    if (value == bar->maximum())
+        jumpTo(m_document->storage().size());
+    else if (value != toBar(m_top))
+        jumpTo(fromBar(value));
+}
+
+void TextView::scrollContentsBy(int, int)
+{
+    // The view scrolls by rows itself; the bar only reports where to.
+}
+
+std::optional<TextView::ShownRow> TextView::shownRowOf(qsizetype position) const
+{
+    const qsizetype size = m_document->storage().size();
+    position = std::clamp<qsizetype>(position, 0, size);
+    for (const ShownRow &shown : shownRows()) {
+        const Row &row = shown.row;
+        if (position < row.start())
+            continue;
+        if (position < row.end())
+            return shown;
+        if (row.isLastOfLine()) {
+            // The line's end, and within its CR LF.
+            const qsizetype end = row.end();
+            if (position == end || (position == end + 1 && m_document->storage().at(end) == u'\r'
+                                    && m_document->storage().at(end + 1) == u'\n'))
+                return shown;
+        }
+    }
+    return std::nullopt;
+}
+
+qreal TextView::caretX(const Row &row, qsizetype position) const
+{
+    const qsizetype offset = std::clamp<qsizetype>(position, row.start(), row.end()) - row.segment->start;
+    return row.line().cursorToX(int(offset));
+}
+
+QRectF TextView::caretRect(qsizetype position) const
+{
+    const std::optional<ShownRow> shown = shownRowOf(position);
+    if (!shown)
+        return {};
+    const qreal width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+    return QRectF(leftMargin() + caretX(shown->row, position), shown->y, std::max<qreal>(width, 1),
+                  shown->row.height());
+}
+
+qsizetype TextView::positionAt(const QPointF &point) const
+{
+    const std::vector<ShownRow> &shown = shownRows();
+    const ShownRow *hit = &shown.front();
+    for (const ShownRow &candidate : shown) {
+        if (point.y() >= candidate.y)
+            hit = &candidate;
+    }
+    const Row &row = hit->row;
+    qsizetype position = row.segment->start + row.line().xToCursor(point.x() - leftMargin());
+    // Past a wrapped row's end is its last character, not the next row's start.
+    if (position >= row.end() && !row.isLastOfLine() && row.length() > 0)
+        position = std::max(row.start(), previousCharacter(row.end()));
+    return snapped(position);
+}
+
+QList<QPair<qsizetype, qsizetype>> TextView::visualRows(qsizetype line) const
+{
+    QList<QPair<qsizetype, qsizetype>> rows;
+    Row row = m_layout->rowAt(m_document->storage().lineStart(line));
+    for (;;) {
+        rows.append({row.start(), row.length()});
+        if (row.isLastOfLine())
+            break;
+        row = *m_layout->next(row);
+    }
+    return rows;
+}
+
+void TextView::ensureCaretVisible()
+{
+    const qreal height = viewport()->height();
+    if (const std::optional<ShownRow> shown = shownRowOf(m_caret)) {
+        if (shown->y < 0)
+            scrollByPixels(shown->y);
+        else if (shown->y + shown->row.height() > height)
+            scrollByPixels(std::min(shown->y, shown->y + shown->row.height() - height));
+        return;
+    }
+    const Row row = m_layout->rowAt(m_caret);
+    const bool above = m_caret < m_top;
+    m_top = row.start();
+    m_topOffset = above ? 0 : std::min<qreal>(0, row.height() - height);
+    clampTop();
+    relayout();
+}
+
+void TextView::restartBlink()
+{
+    m_caretShown = true;
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (hasFocus() && flash >= 2)
+        m_blink.start(flash / 2, this);
+    else
+        m_blink.stop();
+}
+
+void TextView::paintEvent(QPaintEvent *event)
+{
+    if (m_barDirty)
+        updateScrollBar();
+    QPainter painter(viewport());
+    const QPalette colors = palette();
+    painter.setPen(colors.color(QPalette::Text));
+    const std::vector<ShownRow> &shown = shownRows();
+    const qsizetype selectionFrom = selectionStart();
+    const qsizetype selectionTo = selectionEnd();
+    QTextCharFormat selected;
+    selected.setBackground(colors.brush(QPalette::Highlight));
+    selected.setForeground(colors.brush(QPalette::HighlightedText));
+    const QRectF exposed = event->rect();
+    const qreal left = leftMargin();
+
+    for (size_t first = 0; first < shown.size();) {
+        // The rows shown of one segment, drawn by its layout at once.
+        size_t last = first;
+        while (last + 1 < shown.size() && shown[last + 1].row.segment == shown[first].row.segment)
+            ++last;
+        const Segment &segment = *shown[first].row.segment;
+        const qreal top = shown[first].y - shown[first].row.line().y();
+        const qreal from = std::max(shown[first].y, exposed.top());
+        const qreal to = std::min(shown[last].y + shown[last].row.height(), exposed.bottom() + 1);
+        if (to > from) {
+            QList<QTextLayout::FormatRange> selections;
+            if (selectionTo > segment.start && selectionFrom < segment.end()) {
+                QTextLayout::FormatRange range;
+                range.start = int(std::max(selectionFrom, segment.start) - segment.start);
+                range.length = int(std::min(selectionTo, segment.end()) - segment.start) - range.start;
+                range.format = selected;
+                selections.append(range);
+            }
+            const QRectF clip(exposed.left(), from, exposed.width(), to - from);
+            painter.save();
+            painter.setClipRect(clip);
+            segment.layout->draw(&painter, QPointF(left, top), selections, clip.adjusted(0, 0, 0, -0.01));
+            painter.restore();
+            // A selected line break shows as a space's width after its line.
+            const Row &end = shown[last].row;
+            if (end.isLastOfLine() && selectionFrom <= end.end() && selectionTo > end.end()) {
+                const qreal x = left + caretX(end, end.end());
+                const qreal width = QFontMetricsF(font(), viewport()).horizontalAdvance(u' ');
+                painter.fillRect(QRectF(x, shown[last].y, width, end.height()), colors.brush(QPalette::Highlight));
+            }
+        }
+        first = last + 1;
+    }
+
+    if (m_dropCaret >= 0) {
+        const QRectF at = caretRect(m_dropCaret);
+        if (!at.isNull())
+            painter.fillRect(at, colors.brush(QPalette::Text));
+    }
+    if (!hasFocus() || !m_caretShown)
+        return;
+    QRectF caret = caretRect(m_caret);
+    if (caret.isNull())
+        return;
+    if (!m_preedit.isEmpty()) {
+        // Text being composed shows at the caret, underlined, until it is committed.
+        QFont underlined = font();
+        underlined.setUnderline(true);
+        const QFontMetricsF metrics(underlined, viewport());
+        const QRectF box(caret.left(), caret.top(), metrics.horizontalAdvance(m_preedit) + caret.width(),
+                         caret.height());
+        painter.fillRect(box, colors.brush(QPalette::Base));
+        painter.setFont(underlined);
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_preedit);
+        caret.moveLeft(box.right() - caret.width());
+        painter.fillRect(caret, colors.brush(QPalette::Text));
+        return;
+    }
+    const TextStorage &text = m_document->storage();
+    if (m_overwrite && !hasSelection() && m_caret < text.size() && text.at(m_caret) != u'\r'
+        && text.at(m_caret) != u'\n') {
+        // Overwriting: a box over the character that the next key replaces.
+        const QRectF next = caretRect(nextCharacter(m_caret));
+        if (!next.isNull() && next.top() == caret.top() && next.left() > caret.left()) {
+            caret.setRight(next.left());
+            painter.save();
+            painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            painter.fillRect(caret, Qt::white);
+            painter.restore();
+            return;
+        }
+    }
+    painter.fillRect(caret, colors.brush(QPalette::Text));
+}
+
+void TextView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    if (wrapWidth() != m_layout->width())
+        m_layout->setWidth(wrapWidth(), m_top);
+    m_bottomTop = -1;
+    invalidateShown();
+    clampTop();
+    relayout();
+}
+
+void TextView::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        m_layout->setFont(font(), m_top);
+        m_bottomTop = -1;
+        invalidateShown();
+        clampTop();
+        relayout();
+    } else if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange
+               || event->type() == QEvent::ActivationChange) {
+        viewport()->update();
+    }
+}
+
+void TextView::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+    // Ctrl with the wheel zooms in other editors; here the font stays as it was set.
+    if (event->modifiers() & Qt::ControlModifier)
+        return;
+    const QPoint pixels = event->pixelDelta();
+    qreal dy = 0;
+    if (!pixels.isNull())
+        dy = -pixels.y();
+    else
+        dy = -event->angleDelta().y() / 120.0 * QApplication::wheelScrollLines() * m_layout->rowHeight();
+    if (dy != 0)
+        scrollByPixels(dy);
+}
+
+void TextView::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    restartBlink();
+    viewport()->update();
+}
+
+void TextView::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    m_blink.stop();
+    viewport()->update();
+}
+
+void TextView::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_blink.timerId()) {
+        m_caretShown = !m_caretShown;
+        const QRectF caret = caretRect(m_caret);
+        if (!caret.isNull())
+            viewport()->update(caret.toAlignedRect().adjusted(-2, 0, 2 + int(caret.height()), 0));
+    } else if (event->timerId() == m_tripleClick.timerId()) {
+        m_tripleClick.stop();
+    } else if (event->timerId() == m_autoScroll.timerId()) {
+        autoScroll();
+    } else {
+        QAbstractScrollArea::timerEvent(event);
+    }
+}
+
+} // namespace textarea
