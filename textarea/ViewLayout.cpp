@@ -104,10 +104,9 @@ bool ViewLayout::isLineStart(qsizetype position) const
     return !(before == u'\r' && position < m_storage->size() && m_storage->at(position) == u'\n');
 }
 
-qsizetype ViewLayout::lineStartOf(qsizetype position) const
+qsizetype ViewLayout::lineStartNear(qsizetype position) const
 {
-    // Most lines are short: look back a little, then as far as a segment chain reaches,
-    // and only then ask the storage.
+    // Most lines are short: look back a little, then as far as a segment chain reaches.
     for (const qsizetype reach : {qsizetype(256), 4 * m_segmentLength}) {
         const qsizetype from = std::max<qsizetype>(0, position - reach);
         const QString before = m_storage->text(from, position - from);
@@ -118,13 +117,13 @@ qsizetype ViewLayout::lineStartOf(qsizetype position) const
         if (from == 0)
             return 0;
     }
-    return m_storage->lineStart(m_storage->lineAt(position));
+    return -1;
 }
 
 qsizetype ViewLayout::estimatedRowStart(qsizetype position, qsizetype lineStart) const
 {
     // Half a row before the position, just after a space where one is near, else on a
-    // character boundary.
+    // character boundary; never before `lineStart` (the line's start or a bound of it).
     const qreal charWidth = std::max<qreal>(QFontMetricsF(m_font, m_device).averageCharWidth(), 1);
     const qsizetype target = std::max(lineStart, position - qsizetype(m_width / charWidth / 2));
     const qsizetype from = std::max(lineStart, target - 256);
@@ -141,6 +140,15 @@ qsizetype ViewLayout::estimatedRowStart(qsizetype position, qsizetype lineStart)
         --start;
     }
     return start;
+}
+
+bool ViewLayout::sameLineNear(qsizetype mark, qsizetype position) const
+{
+    // A row start near enough to lay out from, with no break between: the line's start
+    // need not be looked for.
+    if (mark < 0 || position - mark > 4 * m_segmentLength)
+        return false;
+    return indexOfBreak(m_storage->text(mark, position - mark)) < 0;
 }
 
 Row ViewLayout::rowIn(const std::shared_ptr<Segment> &segment, qsizetype position) const
@@ -164,16 +172,13 @@ Row ViewLayout::rowAt(qsizetype position)
     position = std::clamp<qsizetype>(position, 0, size);
     if (position > 0 && position < size && m_storage->at(position) == u'\n' && m_storage->at(position - 1) == u'\r')
         --position;
-    const qsizetype lineStart = lineStartOf(position);
-    qsizetype from = lineStart;
     auto mark = m_marks.upper_bound(position);
-    if (mark != m_marks.begin() && std::prev(mark)->first > lineStart)
-        from = std::prev(mark)->first;
-    if (position - from > 4 * m_segmentLength) {
-        // Far into a line that is not laid out up to here: start at an estimated row.
-        const qsizetype estimate = estimatedRowStart(position, lineStart);
-        if (estimate > from) {
-            from = estimate;
+    qsizetype from = mark == m_marks.begin() ? -1 : std::prev(mark)->first;
+    if (!sameLineNear(from, position)) {
+        from = lineStartNear(position);
+        if (from < 0) {
+            // Far into a line that is not laid out up to here: start at an estimated row.
+            from = estimatedRowStart(position, position - 4 * m_segmentLength);
             addMark(from, Mark::Pinned);
         }
     }
@@ -218,15 +223,12 @@ std::optional<Row> ViewLayout::previous(const Row &row)
     else if (mark->second == Mark::Unverified)
         mark->second = Mark::Pinned;
 
-    const qsizetype lineStart = lineStartOf(start);
-    qsizetype from = lineStart;
     auto before = m_marks.lower_bound(start);
-    if (before != m_marks.begin() && std::prev(before)->first > lineStart)
-        from = std::prev(before)->first;
-    if (start - from > 4 * m_segmentLength) {
-        const qsizetype estimate = estimatedRowStart(start - m_segmentLength / 2, lineStart);
-        if (estimate > from && estimate < start) {
-            from = estimate;
+    qsizetype from = before == m_marks.begin() ? -1 : std::prev(before)->first;
+    if (!sameLineNear(from, start)) {
+        from = lineStartNear(start);
+        if (from < 0) {
+            from = estimatedRowStart(start - m_segmentLength / 2, start - 4 * m_segmentLength);
             addMark(from, Mark::Pinned);
         }
     }

@@ -96,7 +96,8 @@ private:
     void dropCached(qsizetype start);
     void addMark(qsizetype position, Mark mark);
     void eraseMark(qsizetype position);
-    qsizetype lineStartOf(qsizetype position) const;
+    qsizetype lineStartNear(qsizetype position) const;
+    bool sameLineNear(qsizetype mark, qsizetype position) const;
     qsizetype estimatedRowStart(qsizetype position, qsizetype lineStart) const;
     bool isLineStart(qsizetype position) const;
     Row rowIn(const std::shared_ptr<Segment> &segment, qsizetype position) const;
