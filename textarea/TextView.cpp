@@ -1,6 +1,8 @@
 #include "TextView.h"
 
-#include <QAbstractTextDocumentLayout>
+#include "TextViewAccessible.h"
+
+#include <QAccessible>
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QPaintEvent>
@@ -46,6 +48,21 @@ TextView::TextView(TextDocument *document, QWidget *parent) : QAbstractScrollAre
     QScrollBar *bar = verticalScrollBar();
     connect(bar, &QScrollBar::actionTriggered, this, &TextView::scrollBarAction);
     connect(bar, &QScrollBar::valueChanged, this, &TextView::scrollBarMoved);
+
+    TextViewAccessible::install();
+    connect(this, &TextView::caretMoved, this, [this](qsizetype position) {
+        if (QAccessible::isActive()) {
+            QAccessibleTextCursorEvent moved(this, int(position));
+            QAccessible::updateAccessibility(&moved);
+        }
+    });
+    connect(this, &TextView::selectionChanged, this, [this] {
+        if (QAccessible::isActive()) {
+            QAccessibleTextSelectionEvent selected(this, int(selectionStart()), int(selectionEnd()));
+            selected.setCursorPosition(int(m_caret));
+            QAccessible::updateAccessibility(&selected);
+        }
+    });
 
     setDocument(document);
 }
@@ -116,6 +133,7 @@ void TextView::documentChanged(qsizetype position, qsizetype removed, qsizetype 
     else if (m_top > position)
         m_top = position;
     m_top = m_layout->rowAt(m_top).start();
+    notifyTextChanged(position, removed, inserted);
     invalidateShown();
     m_bottomTop = -1;
     m_barDirty = true;
@@ -124,6 +142,34 @@ void TextView::documentChanged(qsizetype position, qsizetype removed, qsizetype 
         emit caretMoved(m_caret);
     if ((m_caret != caret || m_anchor != anchor) && (caret != anchor || m_caret != m_anchor))
         emit selectionChanged();
+}
+
+void TextView::notifyTextChanged(qsizetype position, qsizetype removed, qsizetype inserted)
+{
+    const QString removedText = m_removedAt == position && m_removedText.size() == removed ? m_removedText : QString();
+    m_removedAt = -1;
+    m_removedText.clear();
+    if (!QAccessible::isActive())
+        return;
+    // A screen reader hears what changed; a change of a whole large text is told as an
+    // update without its text, which it reads again as it needs.
+    constexpr qsizetype told = 65536;
+    if (removed > told || inserted > told) {
+        QAccessibleTextUpdateEvent update(this, int(position), QString(), QString());
+        QAccessible::updateAccessibility(&update);
+        return;
+    }
+    const QString insertedText = m_document->storage().text(position, inserted);
+    if (removed > 0 && inserted > 0) {
+        QAccessibleTextUpdateEvent update(this, int(position), removedText, insertedText);
+        QAccessible::updateAccessibility(&update);
+    } else if (inserted > 0) {
+        QAccessibleTextInsertEvent insert(this, int(position), insertedText);
+        QAccessible::updateAccessibility(&insert);
+    } else if (removed > 0) {
+        QAccessibleTextRemoveEvent remove(this, int(position), removedText);
+        QAccessible::updateAccessibility(&remove);
+    }
 }
 
 QString TextView::selectedText() const
@@ -432,16 +478,22 @@ QList<QPair<qsizetype, qsizetype>> TextView::visualRows(qsizetype line) const
 
 void TextView::ensureCaretVisible()
 {
+    ensureVisible(m_caret);
+}
+
+void TextView::ensureVisible(qsizetype position)
+{
+    position = snapped(position);
     const qreal height = viewport()->height();
-    if (const std::optional<ShownRow> shown = shownRowOf(m_caret)) {
+    if (const std::optional<ShownRow> shown = shownRowOf(position)) {
         if (shown->y < 0)
             scrollByPixels(shown->y);
         else if (shown->y + shown->row.height() > height)
             scrollByPixels(std::min(shown->y, shown->y + shown->row.height() - height));
         return;
     }
-    const Row row = m_layout->rowAt(m_caret);
-    const bool above = m_caret < m_top;
+    const Row row = m_layout->rowAt(position);
+    const bool above = position < m_top;
     m_top = row.start();
     m_topOffset = above ? 0 : std::min<qreal>(0, row.height() - height);
     clampTop();

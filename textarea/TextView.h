@@ -52,6 +52,8 @@ public:
     void setSelection(qsizetype anchor, qsizetype caret);
     void selectAll();
     void ensureCaretVisible();
+    /// Scrolls as little as needed to show the row of `position`.
+    void ensureVisible(qsizetype position);
 
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly);
@@ -153,6 +155,7 @@ private:
     qreal caretX(const Row &row, qsizetype position) const;
     Qt::Alignment qtAlignment() const;
     void restartBlink();
+    void notifyTextChanged(qsizetype position, qsizetype removed, qsizetype inserted);
 
     // Positions
     qsizetype nextCharacter(qsizetype position) const;
@@ -173,6 +176,7 @@ private:
     void typeText(const QString &text);
     void replaceSelection(const QString &text, EditKind kind);
     void removeRange(qsizetype start, qsizetype end, EditKind kind);
+    void rememberRemoved(qsizetype start, qsizetype end);
     bool canPaste() const;
     QMimeData *mimeForSelection() const;
     void updatePrimarySelection();
@@ -220,6 +224,9 @@ private:
     QPointF m_mousePoint;
     qsizetype m_dropCaret = -1;
     bool m_droppedInside = false;
+    // The text an edit of the view's own removes, for the accessibility event after it.
+    QString m_removedText;
+    qsizetype m_removedAt = -1;
 
     friend class TextViewAccessible;
 };

@@ -3,6 +3,7 @@
 
 #include "TextView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
@@ -298,8 +299,10 @@ void TextView::replaceSelection(const QString &text, EditKind kind)
     const bool both = start != end && !text.isEmpty();
     if (both)
         m_document->beginEdit();
-    if (start != end)
+    if (start != end) {
+        rememberRemoved(start, end);
         m_document->remove(start, end - start, EditKind::Other);
+    }
     if (!text.isEmpty())
         m_document->insert(start, text, kind);
     if (both)
@@ -315,10 +318,20 @@ void TextView::replaceSelection(const QString &text, EditKind kind)
     ensureCaretVisible();
 }
 
+void TextView::rememberRemoved(qsizetype start, qsizetype end)
+{
+    m_removedAt = -1;
+    if (QAccessible::isActive() && end - start <= 65536) {
+        m_removedText = m_document->storage().text(start, end - start);
+        m_removedAt = start;
+    }
+}
+
 void TextView::removeRange(qsizetype start, qsizetype end, EditKind kind)
 {
     if (m_readOnly || start >= end)
         return;
+    rememberRemoved(start, end);
     m_document->remove(start, end - start, kind);
     const bool selectionGone = m_anchor != m_caret;
     m_anchor = m_caret = start;
