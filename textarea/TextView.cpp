@@ -115,12 +115,17 @@ void TextView::documentChanged(qsizetype position, qsizetype removed, qsizetype 
 {
     const qsizetype oldEnd = position + removed;
     const qsizetype delta = inserted - removed;
-    if (position == 0 && inserted == m_document->storage().size())
-        m_layout->reset(); // the whole text replaced
+    const bool whole = position == 0 && inserted == m_document->storage().size();
+    if (whole)
+        m_layout->reset(); // the whole text replaced: the view starts at its top
     else
         m_layout->textChanged(position, removed, inserted);
+    // Positions after the change move with their text, and a caret where text was put
+    // stays before it (the view's own edits place the caret themselves).
     const auto moved = [&](qsizetype at) {
-        if (at >= oldEnd)
+        if (whole)
+            return qsizetype(0);
+        if (at > position && at >= oldEnd)
             return at + delta;
         return std::min(at, position);
     };
@@ -128,10 +133,14 @@ void TextView::documentChanged(qsizetype position, qsizetype removed, qsizetype 
     const qsizetype anchor = m_anchor;
     m_caret = snapped(moved(m_caret));
     m_anchor = snapped(moved(m_anchor));
-    if (m_top > oldEnd)
+    if (whole) {
+        m_top = 0;
+        m_topOffset = 0;
+    } else if (m_top > oldEnd) {
         m_top += delta;
-    else if (m_top > position)
+    } else if (m_top > position) {
         m_top = position;
+    }
     m_top = m_layout->rowAt(m_top).start();
     notifyTextChanged(position, removed, inserted);
     invalidateShown();

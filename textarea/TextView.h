@@ -177,6 +177,7 @@ private:
     void replaceSelection(const QString &text, EditKind kind);
     void removeRange(qsizetype start, qsizetype end, EditKind kind);
     void rememberRemoved(qsizetype start, qsizetype end);
+    void placeCaretAfterEdit(qsizetype caret, bool hadSelection);
     bool canPaste() const;
     QMimeData *mimeForSelection() const;
     void updatePrimarySelection();

@@ -307,13 +307,16 @@ void TextView::replaceSelection(const QString &text, EditKind kind)
         m_document->insert(start, text, kind);
     if (both)
         m_document->endEdit();
-    const qsizetype caret = start + text.size();
-    const bool selectionGone = m_anchor != m_caret;
+    placeCaretAfterEdit(start + text.size(), start != end);
+}
+
+void TextView::placeCaretAfterEdit(qsizetype caret, bool hadSelection)
+{
     m_anchor = m_caret = caret;
     m_desiredX = -1;
     restartBlink();
     emit caretMoved(caret);
-    if (selectionGone)
+    if (hadSelection)
         emit selectionChanged();
     ensureCaretVisible();
 }
@@ -332,15 +335,9 @@ void TextView::removeRange(qsizetype start, qsizetype end, EditKind kind)
     if (m_readOnly || start >= end)
         return;
     rememberRemoved(start, end);
+    const bool hadSelection = hasSelection();
     m_document->remove(start, end - start, kind);
-    const bool selectionGone = m_anchor != m_caret;
-    m_anchor = m_caret = start;
-    m_desiredX = -1;
-    restartBlink();
-    emit caretMoved(start);
-    if (selectionGone)
-        emit selectionChanged();
-    ensureCaretVisible();
+    placeCaretAfterEdit(start, hadSelection);
 }
 
 void TextView::typeText(const QString &text)
@@ -359,8 +356,9 @@ void TextView::typeText(const QString &text)
         // The character under the caret gives way, in the same undo step as the typing.
         m_document->remove(m_caret, nextCharacter(m_caret) - m_caret, EditKind::Typing);
     }
-    m_document->insert(m_caret, text, EditKind::Typing);
-    replaceSelection(QString(), EditKind::Typing); // caret after the text, shown
+    const qsizetype at = m_caret;
+    m_document->insert(at, text, EditKind::Typing);
+    placeCaretAfterEdit(at + text.size(), false);
 }
 
 void TextView::insertText(const QString &text)

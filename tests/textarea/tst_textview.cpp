@@ -40,6 +40,7 @@ private slots:
     void wrapOfALongLineEqualsOneWholeLayout();
     void pageKeysAndCtrlEndScrollTheCaretIntoView();
     void aTenMegabyteLineTakesAKeyInTheMiddle();
+    void changesFromOutsideMoveTheSelectionWithItsText();
     void accessibleTextReadsAndEditsTheDocument();
 
 private:
@@ -577,6 +578,32 @@ void tst_TextView::aTenMegabyteLineTakesAKeyInTheMiddle()
         QVERIFY(view->caretPosition() < 10'000'000);
         QVERIFY(!view->caretRect(view->caretPosition()).isNull());
     }
+}
+
+void tst_TextView::changesFromOutsideMoveTheSelectionWithItsText()
+{
+    setText(u"abcdef"_s);
+    view->setSelection(2, 4);
+    TextDocument *document = view->document();
+    document->insert(0, u"XY"_s);
+    QCOMPARE(view->selectedText(), u"cd"_s);
+    document->remove(0, 3); // into the text before the selection
+    QCOMPARE(view->anchorPosition(), 1);
+    QCOMPARE(view->selectedText(), u"cd"_s);
+    document->remove(2, 3); // over the selection's end
+    QCOMPARE(view->anchorPosition(), 1);
+    QCOMPARE(view->caretPosition(), 2);
+    document->insert(2, u"in"_s); // at the caret: the caret stays before it
+    QCOMPARE(view->caretPosition(), 2);
+
+    QStringList lines(500, u"a line"_s);
+    setText(lines.join(u"\n"_s));
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(view->topPosition() > 0);
+    setText(u"replaced"_s); // a new text shows from its start
+    QCOMPARE(view->caretPosition(), 0);
+    QCOMPARE(view->topPosition(), 0);
+    QVERIFY(!view->hasSelection());
 }
 
 void tst_TextView::accessibleTextReadsAndEditsTheDocument()
