@@ -77,17 +77,18 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const qsizetype megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 100;
+    const double megabytes = argc > 1 ? QByteArray(argv[1]).toDouble() : 100;
 
     TextView view;
     view.resize(800, 600);
     view.show();
     view.setFocus();
     QApplication::processEvents();
-    const auto paint = [&] { view.viewport()->repaint(); };
+    // What the event loop paints next: the parts of the view that changed.
+    const auto paint = [&] { QApplication::processEvents(); };
 
     {
-        const QByteArray text = prose(megabytes * 1'000'000);
+        const QByteArray text = prose(qsizetype(megabytes * 1e6));
         report("open prose, first screen painted", milliseconds([&] {
                    view.document()->load(text);
                    paint();

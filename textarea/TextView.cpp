@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace textarea {
 
@@ -116,6 +117,26 @@ void TextView::documentChanged(qsizetype position, qsizetype removed, qsizetype 
     const qsizetype oldEnd = position + removed;
     const qsizetype delta = inserted - removed;
     const bool whole = position == 0 && inserted == m_document->storage().size();
+    // The rows on screen before, where they will be after, to repaint only what changed.
+    struct Before
+    {
+        qsizetype start;
+        qsizetype length;
+        qreal y;
+        qreal height;
+    };
+    std::vector<Before> before;
+    QRect oldCaret;
+    if (m_shownValid && !whole) {
+        oldCaret = caretRect(m_caret).toAlignedRect();
+        for (const ShownRow &shown : m_shown) {
+            const qsizetype start = shown.row.start();
+            const qsizetype length = shown.row.length();
+            if (start <= oldEnd && start + length >= position)
+                continue; // touched by the change
+            before.push_back({start >= oldEnd ? start + delta : start, length, shown.y, shown.row.height()});
+        }
+    }
     if (whole)
         m_layout->reset(); // the whole text replaced: the view starts at its top
     else
@@ -143,10 +164,31 @@ void TextView::documentChanged(qsizetype position, qsizetype removed, qsizetype 
     }
     m_top = m_layout->rowAt(m_top).start();
     notifyTextChanged(position, removed, inserted);
+    const qreal oldBottom = m_shownValid && !m_shown.empty() ? m_shown.back().y + m_shown.back().row.height() : -1;
     invalidateShown();
     m_bottomTop = -1;
     m_barDirty = true;
-    viewport()->update();
+    if (oldBottom < 0) {
+        viewport()->update();
+    } else {
+        QRegion dirty(oldCaret.adjusted(-2, 0, 2, 0));
+        const int width = viewport()->width();
+        const std::vector<ShownRow> &now = shownRows();
+        for (const ShownRow &shown : now) {
+            const qsizetype start = shown.row.start();
+            const qsizetype length = shown.row.length();
+            const qreal height = shown.row.height();
+            const bool same = std::any_of(before.begin(), before.end(), [&](const Before &row) {
+                return row.start == start && row.length == length && row.y == shown.y && row.height == height;
+            });
+            if (!same)
+                dirty += QRect(0, int(std::floor(shown.y)), width, int(std::ceil(height)) + 1);
+        }
+        const qreal newBottom = now.back().y + now.back().row.height();
+        if (newBottom != oldBottom)
+            dirty += QRect(0, int(std::floor(std::min(newBottom, oldBottom))), width, viewport()->height());
+        viewport()->update(dirty);
+    }
     if (m_caret != caret)
         emit caretMoved(m_caret);
     if ((m_caret != caret || m_anchor != anchor) && (caret != anchor || m_caret != m_anchor))
@@ -366,8 +408,12 @@ void TextView::updateScrollBar()
     QScrollBar *bar = verticalScrollBar();
     m_settingBar = true;
     bar->setRange(0, toBar(bottomTop));
-    bar->setPageStep(std::max(1, toBar(visible)));
-    bar->setSingleStep(std::max(1, toBar(visible / std::max<qsizetype>(shown.size(), 1))));
+    // Steps follow the text shown only roughly, so typing does not redraw the bar.
+    const int page = std::max(1, toBar(visible));
+    if (page > bar->pageStep() * 5 / 4 || page < bar->pageStep() * 4 / 5) {
+        bar->setPageStep(page);
+        bar->setSingleStep(std::max(1, page / int(std::max<size_t>(shown.size(), 1))));
+    }
     if (!bar->isSliderDown())
         bar->setValue(m_top >= bottomTop ? bar->maximum() : toBar(m_top));
     m_settingBar = false;
@@ -672,7 +718,7 @@ void TextView::timerEvent(QTimerEvent *event)
         m_caretShown = !m_caretShown;
         const QRectF caret = caretRect(m_caret);
         if (!caret.isNull())
-            viewport()->update(caret.toAlignedRect().adjusted(-2, 0, 2 + int(caret.height()), 0));
+            viewport()->update(QRect(0, int(std::floor(caret.top())), viewport()->width(), int(std::ceil(caret.height())) + 1));
     } else if (event->timerId() == m_tripleClick.timerId()) {
         m_tripleClick.stop();
     } else if (event->timerId() == m_autoScroll.timerId()) {

@@ -315,6 +315,10 @@ void TextView::placeCaretAfterEdit(qsizetype caret, bool hadSelection)
     m_anchor = m_caret = caret;
     m_desiredX = -1;
     restartBlink();
+    if (hadSelection)
+        viewport()->update(); // the selection's rows, wherever they were
+    else if (const QRectF shown = caretRect(caret); !shown.isNull())
+        viewport()->update(shown.toAlignedRect().adjusted(-2, 0, 2, 0));
     emit caretMoved(caret);
     if (hadSelection)
         emit selectionChanged();
