@@ -45,6 +45,7 @@ TextView::TextView(TextDocument *document, QWidget *parent) : QAbstractScrollAre
     m_layout->setPaintDevice(viewport());
     m_layout->setFont(font());
     m_layout->setWidth(wrapWidth());
+    m_layout->setTopMargin(margin);
 
     QScrollBar *bar = verticalScrollBar();
     connect(bar, &QScrollBar::actionTriggered, this, &TextView::scrollBarAction);
@@ -498,8 +499,8 @@ QRectF TextView::caretRect(qsizetype position) const
     if (!shown)
         return {};
     const qreal width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
-    return QRectF(leftMargin() + caretX(shown->row, position), shown->y, std::max<qreal>(width, 1),
-                  shown->row.height());
+    return QRectF(leftMargin() + caretX(shown->row, position), shown->y + shown->row.textTop(),
+                  std::max<qreal>(width, 1), shown->row.line().height());
 }
 
 qsizetype TextView::positionAt(const QPointF &point) const
@@ -587,7 +588,7 @@ void TextView::paintEvent(QPaintEvent *event)
         while (last + 1 < shown.size() && shown[last + 1].row.segment == shown[first].row.segment)
             ++last;
         const Segment &segment = *shown[first].row.segment;
-        const qreal top = shown[first].y - shown[first].row.line().y();
+        const qreal top = shown[first].y + shown[first].row.textTop() - shown[first].row.line().y();
         const qreal from = std::max(shown[first].y, exposed.top());
         const qreal to = std::min(shown[last].y + shown[last].row.height(), exposed.bottom() + 1);
         if (to > from) {
@@ -609,7 +610,8 @@ void TextView::paintEvent(QPaintEvent *event)
             if (end.isLastOfLine() && selectionFrom <= end.end() && selectionTo > end.end()) {
                 const qreal x = left + caretX(end, end.end());
                 const qreal width = QFontMetricsF(font(), viewport()).horizontalAdvance(u' ');
-                painter.fillRect(QRectF(x, shown[last].y, width, end.height()), colors.brush(QPalette::Highlight));
+                painter.fillRect(QRectF(x, shown[last].y + end.textTop(), width, end.line().height()),
+                                 colors.brush(QPalette::Highlight));
             }
         }
         first = last + 1;

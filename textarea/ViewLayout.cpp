@@ -66,6 +66,12 @@ void ViewLayout::setPaintDevice(QPaintDevice *device, qsizetype keep)
     reset(keep);
 }
 
+void ViewLayout::setTopMargin(qreal margin)
+{
+    m_topMargin = margin;
+    reset();
+}
+
 void ViewLayout::setSegmentLength(qsizetype length)
 {
     m_segmentLength = std::max<qsizetype>(length, 16);
@@ -345,7 +351,8 @@ std::shared_ptr<Segment> ViewLayout::build(qsizetype start)
         segment->length = keep < lines ? layout.lineAt(keep).textStart() : text.size();
         segment->endsLine = endsLine && keep == lines;
         const QTextLine last = layout.lineAt(keep - 1);
-        segment->height = last.y() + last.height();
+        segment->topMargin = start == 0 ? m_topMargin : 0;
+        segment->height = last.y() + last.height() + segment->topMargin;
         if (!segment->endsLine && !matched && !forced) {
             // A row start found by laying out from a known one: the next segment's start.
             const qsizetype end = segment->end();

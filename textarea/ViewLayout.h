@@ -24,6 +24,7 @@ struct Segment
     bool endsLine = false; // its last row ends where the line does (a break or the text's end)
     int rowCount = 0;
     qreal height = 0;
+    qreal topMargin = 0;   // room above the text's first row
     std::unique_ptr<QTextLayout> layout;
     quint64 used = 0;
 
@@ -40,7 +41,10 @@ struct Row
     qsizetype start() const { return segment->start + line().textStart(); }
     qsizetype length() const { return line().textLength(); }
     qsizetype end() const { return start() + length(); }
-    qreal height() const { return line().height(); }
+    /// The row's height, with the room above it for the text's first row.
+    qreal height() const { return line().height() + textTop(); }
+    /// Where the row's text begins below its top.
+    qreal textTop() const { return index == 0 ? segment->topMargin : 0; }
     bool isLastOfLine() const { return segment->endsLine && index == segment->rowCount - 1; }
     bool operator==(const Row &other) const { return segment == other.segment && index == other.index; }
 };
@@ -62,6 +66,8 @@ public:
     void setWidth(qreal width, qsizetype keep = -1);
     void setAlignment(Qt::Alignment alignment, qsizetype keep = -1);
     void setPaintDevice(QPaintDevice *device, qsizetype keep = -1);
+    /// Room above the first row of the text.
+    void setTopMargin(qreal margin);
     void reset(qsizetype keep = -1);
 
     const QFont &font() const { return m_font; }
@@ -108,6 +114,7 @@ private:
     QTextOption m_option;
     QPaintDevice *m_device = nullptr;
     qsizetype m_segmentLength = 4000;
+    qreal m_topMargin = 0;
     mutable qreal m_rowHeight = -1;
 
     // Row starts inside lines at which segments begin (line starts are implied).
