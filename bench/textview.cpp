@@ -89,10 +89,10 @@ int main(int argc, char **argv)
 
     {
         const QByteArray text = prose(qsizetype(megabytes * 1e6));
-        report("open prose, first screen painted", milliseconds([&] {
-                   view.document()->load(text);
-                   paint();
-               }));
+        report("open prose: the document loaded", milliseconds([&] { view.document()->load(text); }));
+        report("  then its first screen painted", milliseconds(paint));
+        QTest::keyClick(&view, Qt::Key_A);
+        report("  then a key answered", milliseconds(paint));
         {
             TextDocument alone;
             report("(document alone: open the prose)", milliseconds([&] { alone.load(text); }));
@@ -124,10 +124,9 @@ int main(int argc, char **argv)
     for (const bool spaces : {true, false}) {
         const QByteArray text = longLine(10'000'000, spaces);
         const char *kind = spaces ? "10 MB line with spaces" : "10 MB line, no break opportunity";
-        report(QByteArray("open a ").append(kind).append(", painted").constData(), milliseconds([&] {
-                   view.document()->load(text);
-                   paint();
-               }));
+        report(QByteArray("open a ").append(kind).append(": the document loaded").constData(),
+               milliseconds([&] { view.document()->load(text); }));
+        report("  then its first screen painted", milliseconds(paint));
         {
             // The storage and document alone, without a view: the view's share is the rest.
             TextDocument alone;
