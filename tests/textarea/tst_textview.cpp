@@ -39,6 +39,8 @@ private slots:
     void wrapOfALongLineEqualsOneWholeLayout_data();
     void wrapOfALongLineEqualsOneWholeLayout();
     void pageKeysAndCtrlEndScrollTheCaretIntoView();
+    void draggingOutOfTheViewScrollsAndSelects();
+    void resizingKeepsTheTopRow();
     void aTenMegabyteLineTakesAKeyInTheMiddle();
     void changesFromOutsideMoveTheSelectionWithItsText();
     void accessibleTextReadsAndEditsTheDocument();
@@ -556,6 +558,47 @@ void tst_TextView::pageKeysAndCtrlEndScrollTheCaretIntoView()
     QVERIFY(view->topPosition() != top);
     QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(view->topPosition(), 0);
+}
+
+void tst_TextView::draggingOutOfTheViewScrollsAndSelects()
+{
+    QStringList lines;
+    for (int i = 0; i < 300; ++i)
+        lines.append(u"row %1"_s.arg(i));
+    setText(lines.join(u"\r\n"_s));
+    QWidget *area = view->viewport();
+    QTest::mousePress(area, Qt::LeftButton, {}, view->caretRect(0).center().toPoint());
+    const QPointF below(20, area->height() + 30);
+    QMouseEvent move(QEvent::MouseMove, below, area->mapToGlobal(below), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(area, &move);
+    const qsizetype first = view->caretPosition();
+    QTRY_VERIFY(view->topPosition() > 0);
+    QTRY_VERIFY(view->caretPosition() > first);
+    QTest::mouseRelease(area, Qt::LeftButton, {}, below.toPoint());
+    const qsizetype top = view->topPosition();
+    QTest::qWait(200);
+    QCOMPARE(view->topPosition(), top); // the button up, scrolling stops
+    QCOMPARE(view->anchorPosition(), 0);
+    QVERIFY(!view->caretRect(view->caretPosition()).isNull());
+}
+
+void tst_TextView::resizingKeepsTheTopRow()
+{
+    QStringList lines;
+    for (int i = 0; i < 2000; ++i)
+        lines.append(u"a line of some words, number %1, long enough to wrap in a narrow view"_s.arg(i));
+    setText(lines.join(u"\r\n"_s));
+    const qsizetype line = text().indexOf(u"a line of some words, number 1000,"_s);
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    view->setCaretPosition(line); // above the view: its row comes to the top
+    QCOMPARE(view->topPosition(), line);
+    view->resize(250, 300);
+    QCOMPARE(view->topPosition(), line);
+    QVERIFY(view->visualRows(1000).size() > 1);
+    view->resize(700, 200);
+    QCOMPARE(view->topPosition(), line);
+    QVERIFY(!view->caretRect(line).isNull());
 }
 
 void tst_TextView::aTenMegabyteLineTakesAKeyInTheMiddle()
