@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QInputMethod>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -53,6 +54,9 @@ TextView::TextView(TextDocument *document, QWidget *parent) : QAbstractScrollAre
 
     TextViewAccessible::install();
     connect(this, &TextView::caretMoved, this, [this](qsizetype position) {
+        // An input method's window follows the caret, and its surrounding text with it.
+        if (hasFocus())
+            QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
         if (QAccessible::isActive()) {
             QAccessibleTextCursorEvent moved(this, int(position));
             QAccessible::updateAccessibility(&moved);
@@ -306,6 +310,8 @@ void TextView::relayout()
     invalidateShown();
     updateScrollBar();
     viewport()->update();
+    if (hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
 }
 
 void TextView::scrollByPixels(qreal dy)
