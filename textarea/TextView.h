@@ -179,6 +179,7 @@ private:
     void rememberRemoved(qsizetype start, qsizetype end);
     void placeCaretAfterEdit(qsizetype caret, bool hadSelection);
     bool canPaste() const;
+    static bool hasPlainText(const QMimeData *data);
     QMimeData *mimeForSelection() const;
     void updatePrimarySelection();
     void pasteFrom(const QMimeData *data, qsizetype position);
