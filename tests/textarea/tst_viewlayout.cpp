@@ -99,6 +99,7 @@ private slots:
     void rowsAfterEditsAreThoseOfTheNewText();
     void rowsFarIntoALineStayWhereTheyWereShown();
     void positionsMapToTheirRows();
+    void rowsStayWholeAndInOrderThroughJumpsAndEdits();
 };
 
 void tst_ViewLayout::segmentedLineWrapsAsOneWholeLayout_data()
@@ -223,6 +224,64 @@ void tst_ViewLayout::positionsMapToTheirRows()
     for (; row; row = layout.previous(*row))
         backwards.prepend({row->start(), row->length()});
     QCOMPARE(backwards, rows);
+}
+
+void tst_ViewLayout::rowsStayWholeAndInOrderThroughJumpsAndEdits()
+{
+    // Jumps far into lines, walks back from there and edits anywhere, mixed: the rows
+    // always cover the text in order, none wider than the width, each line's first row
+    // at its start, and rows walked back are the rows walked forward.
+    QString text = textOfKind(u"long words"_s, 30'000) + u"\r\n"_s + textOfKind(u"hex"_s, 20'000) + u"\nend"_s;
+    TextStorage storage(text);
+    ViewLayout layout(&storage);
+    layout.setFont(QFont());
+    const qreal width = 220;
+    layout.setWidth(width);
+    layout.setSegmentLength(300);
+    QRandomGenerator random(11);
+    for (int step = 0; step < 80; ++step) {
+        const qsizetype position = random.bounded(int(text.size() + 1));
+        switch (random.bounded(3)) {
+        case 0: { // a jump (into rows not laid out yet, as after a resize), and rows back
+            if (random.bounded(2) == 0)
+                layout.setWidth(width);
+            std::optional<Row> row = layout.rowAt(position);
+            for (int i = 0; i < 30 && row; ++i)
+                row = layout.previous(*row);
+            break;
+        }
+        case 1: {
+            const QString insert = random.bounded(4) == 0 ? u"\r\n"_s : u"inserted words "_s;
+            text.insert(position, insert);
+            storage.insert(position, insert);
+            layout.textChanged(position, 0, insert.size());
+            break;
+        }
+        default: {
+            const qsizetype length = std::min<qsizetype>(random.bounded(1, 30), text.size() - position);
+            text.remove(position, length);
+            storage.remove(position, length);
+            layout.textChanged(position, length, 0);
+            break;
+        }
+        }
+        Rows rows;
+        std::optional<Row> row = layout.rowAt(0);
+        qsizetype expected = 0;
+        for (; row; row = layout.next(*row)) {
+            QCOMPARE(row->start(), expected);
+            QVERIFY(row->line().naturalTextWidth() <= width + 0.5 || row->length() <= 2);
+            rows.append({row->start(), row->length()});
+            expected = row->end();
+            if (row->isLastOfLine() && expected < text.size())
+                expected += text.mid(expected, 2) == u"\r\n"_s ? 2 : 1;
+        }
+        QCOMPARE(expected, text.size());
+        Rows backwards;
+        for (row = layout.rowAt(text.size()); row; row = layout.previous(*row))
+            backwards.prepend({row->start(), row->length()});
+        QCOMPARE(backwards, rows);
+    }
 }
 
 QTEST_MAIN(tst_ViewLayout)
