@@ -234,7 +234,8 @@ std::optional<Row> ViewLayout::previous(const Row &row)
     if (!sameLineNear(from, start)) {
         from = lineStartNear(start);
         if (from < 0) {
-            from = estimatedRowStart(start - m_segmentLength / 2, start - 4 * m_segmentLength);
+            // As far back as one segment reaches, so seams at estimated starts are few.
+            from = estimatedRowStart(start - m_segmentLength * 3 / 4, start - 4 * m_segmentLength);
             addMark(from, Mark::Pinned);
         }
     }
