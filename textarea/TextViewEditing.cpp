@@ -265,7 +265,9 @@ void TextView::setSelectionInternal(qsizetype anchor, qsizetype caret, bool keep
         emit this->caretMoved(caret);
     if (selectionMoved) {
         emit selectionChanged();
-        updatePrimarySelection();
+        // A selection made with the mouse is offered when the button is let go.
+        if (m_press == Press::None)
+            updatePrimarySelection();
     }
 }
 

@@ -293,10 +293,13 @@ void TextView::autoScroll()
 
 void TextView::mouseReleaseEvent(QMouseEvent *event)
 {
+    const bool selecting = m_press == Press::Select;
     if (m_press == Press::DragPending)
         moveCaret(m_pressPosition, false); // a click in the selection places the caret
     m_press = Press::None;
     m_autoScroll.stop();
+    if (selecting)
+        updatePrimarySelection();
     event->accept();
 }
 
