@@ -1,5 +1,6 @@
 #include "PieceTree.h"
 
+#include "TextStorage.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -10,7 +11,8 @@ namespace textarea::detail {
 
 namespace {
 
-qsizetype pieceLimit = 8192;
+// A few KB: each lookup scans within one piece, and each edit copies at most one.
+qsizetype pieceLimit = TextStorage::defaultPieceBytes;
 
 Piece makePiece(const QByteArray &buffer, const char *data, qsizetype size)
 {

@@ -99,7 +99,8 @@ public:
     bool forEachPiece(const std::function<bool(QByteArrayView utf8)> &put, qsizetype position = 0,
                       qsizetype length = -1) const;
 
-    /// The largest piece in bytes (8 KB); tests make it small to have many pieces.
+    /// The largest piece in bytes; tests make it small to have many pieces.
+    static constexpr qsizetype defaultPieceBytes = 4096;
     static void setPieceBytes(qsizetype bytes);
 
     using Node = detail::StorageNode;

@@ -200,7 +200,7 @@ void tst_TextDocument::undoAndRedoWalkThroughEveryEarlierText()
     }
     QVERIFY(!document.canRedo());
     QCOMPARE(mirror, history.last());
-    TextStorage::setPieceBytes(8192);
+    TextStorage::setPieceBytes(TextStorage::defaultPieceBytes);
 }
 
 void tst_TextDocument::wholeTextReplacementIsOneStep()
@@ -300,7 +300,7 @@ void tst_TextDocument::removedTextStaysShared()
     document.undo();
     QCOMPARE(document.storage().text(), QString::fromLatin1(file));
     // Only pieces merged where an edit joined its sides are new bytes.
-    QVERIFY(bytesOutside(document.storage(), file) <= 4 * 8192);
+    QVERIFY(bytesOutside(document.storage(), file) <= 4 * TextStorage::defaultPieceBytes);
 }
 
 QTEST_GUILESS_MAIN(tst_TextDocument)
