@@ -188,6 +188,29 @@ std::pair<Tree, Tree> cutPiece(const Piece &piece, qint64 unit)
     return {left, right};
 }
 
+bool startsWithLowSurrogate(const char *p, qsizetype size)
+{
+    return size >= 3 && quint8(p[0]) == 0xED && (quint8(p[1]) & 0xF0) == 0xB0;
+}
+
+bool endsWithHighSurrogate(const char *p, qsizetype size)
+{
+    return size >= 3 && quint8(p[size - 3]) == 0xED && (quint8(p[size - 2]) & 0xF0) == 0xA0;
+}
+
+// `root` with the piece of node `target` (found by `position`, as findPiece finds it by
+// units) replaced, the path to it copied.
+Tree replacePiece(const Tree &t, const Node *target, qint64 position, Piece piece)
+{
+    if (t.get() == target)
+        return make(t->left, std::move(piece), t->right);
+    const qint64 leftUnits = totalOf(t->left).units;
+    if (t->left && leftUnits > position)
+        return make(replacePiece(t->left, target, position, std::move(piece)), t->piece, t->right);
+    return make(t->left, t->piece,
+                replacePiece(t->right, target, position - leftUnits - t->piece.summary.units, std::move(piece)));
+}
+
 Tree buildBalanced(std::vector<Piece> &pieces, qsizetype from, qsizetype to)
 {
     if (from >= to)
@@ -337,6 +360,45 @@ Tree build(QStringView text)
     return build(bytes, 0, bytes.size());
 }
 
+
+Tree editWithinPiece(const Tree &root, qint64 position, qint64 length, const Tree &inserted)
+{
+    const Summary &adding = totalOf(inserted);
+    if (!root || adding.bytes > pieceLimit)
+        return nullptr;
+    const Place place = findPiece(root.get(), [position](const Summary &s, bool) { return s.units > position; });
+    const Piece &piece = place.node->piece;
+    const qint64 from = position - place.before.units;
+    if (from < 0 || from + length > piece.summary.units)
+        return nullptr;
+    bool startInPair = false;
+    bool endInPair = false;
+    const qsizetype start = byteOfUnit(piece, from, &startInPair);
+    const qsizetype end = byteOfUnit(piece, from + length, &endInPair);
+    const qsizetype size = piece.size - (end - start) + adding.bytes;
+    if (startInPair || endInPair || size > pieceLimit || size == 0)
+        return nullptr;
+
+    QByteArray bytes(size, Qt::Uninitialized);
+    char *out = bytes.data();
+    std::memcpy(out, piece.data, start);
+    out += start;
+    qint64 unused = 0;
+    for (PieceWalker walker(inserted.get(), 0, &unused); walker.piece(); walker.next()) {
+        std::memcpy(out, walker.piece()->data, walker.piece()->size);
+        out += walker.piece()->size;
+    }
+    std::memcpy(out, piece.data + end, piece.size - end);
+    // Where a lone half of a pair could meet the other half, joinEdit does the edit.
+    const char *added = bytes.constData() + start;
+    if (adding.bytes > 0) {
+        if (startsWithLowSurrogate(added, adding.bytes) || endsWithHighSurrogate(added, adding.bytes))
+            return nullptr;
+    } else if (end == piece.size || startsWithLowSurrogate(added, size - start)) {
+        return nullptr;
+    }
+    return replacePiece(root, place.node, position, ownPiece(std::move(bytes)));
+}
 
 void setPieceLimit(qsizetype bytes) { pieceLimit = std::max<qsizetype>(bytes, 4); }
 

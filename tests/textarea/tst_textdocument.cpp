@@ -203,29 +203,32 @@ void tst_TextDocument::undoAndRedoWalkThroughEveryEarlierText()
     TextStorage::setPieceBytes(TextStorage::defaultPieceBytes);
 }
 
+// A file larger than a piece, so that its bytes are shared rather than merged.
 void tst_TextDocument::wholeTextReplacementIsOneStep()
 {
     TextDocument document;
     play(document, u"typed"_s);
-    const QByteArray file = "first line\r\nsecond line\r\n";
+    const QByteArray file = "first line\r\n" + QByteArray("next line\r\n").repeated(2000);
+    const QString loaded = QString::fromLatin1(file.mid(6));
     document.load(file, 6);
-    QCOMPARE(document.storage().text(), u"line\r\nsecond line\r\n"_s);
+    QCOMPARE(document.storage().text(), loaded);
     QCOMPARE(bytesOutside(document.storage(), file), 0);
     // Typing right after a load is a step of its own.
     document.insert(0, u"x"_s, EditKind::Typing);
     document.undo();
-    QCOMPARE(document.storage().text(), u"line\r\nsecond line\r\n"_s);
+    QCOMPARE(document.storage().text(), loaded);
     document.undo();
     QCOMPARE(document.storage().text(), u"typed"_s);
     document.redo();
-    QCOMPARE(document.storage().text(), u"line\r\nsecond line\r\n"_s);
+    QCOMPARE(document.storage().text(), loaded);
+    QCOMPARE(bytesOutside(document.storage(), file), 0);
     document.setText(u"new\rtext"_s);
     document.insert(8, u"s"_s, EditKind::Typing);
     QCOMPARE(document.storage().text(), u"new\rtexts"_s);
     QCOMPARE(document.storage().lineCount(), 2);
     document.undo();
     document.undo();
-    QCOMPARE(document.storage().text(), u"line\r\nsecond line\r\n"_s);
+    QCOMPARE(document.storage().text(), loaded);
     QCOMPARE(bytesOutside(document.storage(), file), 0);
 }
 
