@@ -51,16 +51,14 @@ std::pair<Piece, Piece> cutAt(const Piece &piece, qsizetype byte)
     return {left, right};
 }
 
-bool endsWithHighSurrogate(const Piece &piece)
+bool startsWithLowSurrogate(const char *p, qsizetype size)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(piece.data);
-    return piece.size >= 3 && p[piece.size - 3] == 0xED && (p[piece.size - 2] & 0xF0) == 0xA0;
+    return size >= 3 && quint8(p[0]) == 0xED && (quint8(p[1]) & 0xF0) == 0xB0;
 }
 
-bool startsWithLowSurrogate(const Piece &piece)
+bool endsWithHighSurrogate(const char *p, qsizetype size)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(piece.data);
-    return piece.size >= 3 && p[0] == 0xED && (p[1] & 0xF0) == 0xB0;
+    return size >= 3 && quint8(p[size - 3]) == 0xED && (quint8(p[size - 2]) & 0xF0) == 0xA0;
 }
 
 int height(const Tree &t) { return t ? t->height : 0; }
@@ -188,16 +186,6 @@ std::pair<Tree, Tree> cutPiece(const Piece &piece, qint64 unit)
     return {left, right};
 }
 
-bool startsWithLowSurrogate(const char *p, qsizetype size)
-{
-    return size >= 3 && quint8(p[0]) == 0xED && (quint8(p[1]) & 0xF0) == 0xB0;
-}
-
-bool endsWithHighSurrogate(const char *p, qsizetype size)
-{
-    return size >= 3 && quint8(p[size - 3]) == 0xED && (quint8(p[size - 2]) & 0xF0) == 0xA0;
-}
-
 // `root` with the piece of node `target` (found by `position`, as findPiece finds it by
 // units) replaced, the path to it copied.
 Tree replacePiece(const Tree &t, const Node *target, qint64 position, Piece piece)
@@ -298,7 +286,7 @@ Tree joinEdit(const Tree &left, const Tree &right)
         return left;
     const Piece &a = lastPiece(left.get());
     const Piece &b = firstPiece(right.get());
-    const bool pairs = endsWithHighSurrogate(a) && startsWithLowSurrogate(b);
+    const bool pairs = endsWithHighSurrogate(a.data, a.size) && startsWithLowSurrogate(b.data, b.size);
     if (!pairs && a.size + b.size > pieceLimit)
         return concat(left, right);
     auto [leftRest, last] = popLast(left);
