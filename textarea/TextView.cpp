@@ -410,7 +410,11 @@ void TextView::updateScrollBar()
 
     QScrollBar *bar = verticalScrollBar();
     m_settingBar = true;
-    bar->setRange(0, toBar(bottomTop));
+    // The range follows the text only as closely as the bar can show, so that typing,
+    // which moves the positions after it, does not redraw the bar at every key.
+    const int maximum = toBar(bottomTop);
+    if (qAbs(maximum - bar->maximum()) > bar->maximum() / 4096 || (maximum == 0) != (bar->maximum() == 0))
+        bar->setRange(0, maximum);
     // Steps follow the text shown only roughly, so typing does not redraw the bar.
     const int page = std::max(1, toBar(visible));
     if (page > bar->pageStep() * 5 / 4 || page < bar->pageStep() * 4 / 5) {
