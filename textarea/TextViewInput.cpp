@@ -182,7 +182,7 @@ bool TextView::event(QEvent *event)
             key->accept();
             return true;
         }
-    } else if (event->type() == QEvent::ScreenChangeInternal) {
+    } else if (event->type() == QEvent::ScreenChangeInternal && m_document) {
         // Another screen may have another resolution: the rows are measured again.
         m_layout->setPaintDevice(viewport(), m_top);
         m_bottomTop = -1;
