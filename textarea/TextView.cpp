@@ -575,6 +575,8 @@ void TextView::restartBlink()
 void TextView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    if (!m_document)
+        return; // still being made
     if (wrapWidth() != m_layout->width())
         m_layout->setWidth(wrapWidth(), m_top);
     m_bottomTop = -1;
@@ -586,6 +588,8 @@ void TextView::resizeEvent(QResizeEvent *event)
 void TextView::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
+    if (!m_document)
+        return; // still being made
     if (event->type() == QEvent::FontChange) {
         m_layout->setFont(font(), m_top);
         m_bottomTop = -1;
