@@ -88,6 +88,8 @@ void TextView::setDocument(TextDocument *document)
     if (old && old != m_document && old->parent() == this)
         delete old;
     connectDocument();
+    m_layout->setFont(font());
+    m_layout->setWidth(wrapWidth());
     m_layout->setStorage(&m_document->storage());
     m_top = 0;
     m_topOffset = 0;
