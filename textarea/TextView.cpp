@@ -88,6 +88,8 @@ void TextView::setDocument(TextDocument *document)
     if (old && old != m_document && old->parent() == this)
         delete old;
     connectDocument();
+    m_layout->setFont(font());
+    m_layout->setWidth(wrapWidth());
     m_layout->setStorage(&m_document->storage());
     m_top = 0;
     m_topOffset = 0;
@@ -410,7 +412,11 @@ void TextView::updateScrollBar()
 
     QScrollBar *bar = verticalScrollBar();
     m_settingBar = true;
-    bar->setRange(0, toBar(bottomTop));
+    // The range follows the text only as closely as the bar can show, so that typing,
+    // which moves the positions after it, does not redraw the bar at every key.
+    const int maximum = toBar(bottomTop);
+    if (qAbs(maximum - bar->maximum()) > bar->maximum() / 4096 || (maximum == 0) != (bar->maximum() == 0))
+        bar->setRange(0, maximum);
     // Steps follow the text shown only roughly, so typing does not redraw the bar.
     const int page = std::max(1, toBar(visible));
     if (page > bar->pageStep() * 5 / 4 || page < bar->pageStep() * 4 / 5) {
@@ -571,6 +577,8 @@ void TextView::restartBlink()
 void TextView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    if (!m_document)
+        return; // still being made
     if (wrapWidth() != m_layout->width())
         m_layout->setWidth(wrapWidth(), m_top);
     m_bottomTop = -1;
@@ -582,6 +590,8 @@ void TextView::resizeEvent(QResizeEvent *event)
 void TextView::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
+    if (!m_document)
+        return; // still being made
     if (event->type() == QEvent::FontChange) {
         m_layout->setFont(font(), m_top);
         m_bottomTop = -1;

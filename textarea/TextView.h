@@ -8,7 +8,6 @@
 #include <QKeyCombination>
 #include <QList>
 #include <QPair>
-#include <QPointer>
 
 #include <memory>
 
@@ -81,7 +80,7 @@ public:
     /// The width rows wrap at.
     qreal wrapWidth() const;
     /// The layout of the rows, for tests and benchmarks that look at segments.
-    ViewLayout &layout() const { return *m_layout; }
+    ViewLayout &rowLayout() const { return *m_layout; }
 
     /// The context menu: Undo, Redo, Cut, Copy, Paste, Delete, Select All, enabled as
     /// they apply. The caller owns it.

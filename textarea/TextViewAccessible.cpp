@@ -130,7 +130,7 @@ void TextViewAccessible::itemAt(qsizetype offset, QAccessible::TextBoundaryType 
         return;
     case QAccessible::LineBoundary: {
         // A row as it is shown, the last of its line with the break.
-        const Row row = view->layout().rowAt(offset);
+        const Row row = view->rowLayout().rowAt(offset);
         *start = row.start();
         *end = row.end() + (row.isLastOfLine() ? breakLength(text, row.end()) : 0);
         return;

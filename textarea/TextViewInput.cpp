@@ -182,6 +182,12 @@ bool TextView::event(QEvent *event)
             key->accept();
             return true;
         }
+    } else if (event->type() == QEvent::ScreenChangeInternal && m_document) {
+        // Another screen may have another resolution: the rows are measured again.
+        m_layout->setPaintDevice(viewport(), m_top);
+        m_bottomTop = -1;
+        clampTop();
+        relayout();
     } else if (event->type() == QEvent::KeyPress) {
         // Tab types a tab rather than moving the focus on.
         auto *key = static_cast<QKeyEvent *>(event);
