@@ -333,7 +333,7 @@ QList<QRectF> TextBox::shownLines() const
     QList<QRectF> lines;
     const QWidget *view = m_view->viewport();
     const QPointF origin = QPointF(textRect().left(), view->mapTo(this, QPoint(0, 0)).y());
-    textarea::ViewLayout &layout = m_view->layout();
+    textarea::ViewLayout &layout = m_view->rowLayout();
     for (std::optional<textarea::Row> row = layout.rowAt(m_view->topPosition()); row; row = layout.next(*row)) {
         // The caret's place at the row's start gives the row's place in the view.
         const QRectF caret = m_view->caretRect(row->start());

@@ -349,15 +349,17 @@ void TextView::typeText(const QString &text)
         replaceSelection(text, EditKind::Typing);
         return;
     }
-    // Typed characters make one undo step a word: a word after blanks starts a new one.
-    if (m_caret > 0 && !QChar(text.front()).isSpace() && QChar(storage.at(m_caret - 1)).isSpace())
-        m_document->closeUndoStep();
+    // The document groups typed characters into words for undo.
+    const qsizetype at = m_caret;
     if (m_overwrite && m_caret < storage.size() && !isBreak(QChar(storage.at(m_caret)))) {
         // The character under the caret gives way, in the same undo step as the typing.
-        m_document->remove(m_caret, nextCharacter(m_caret) - m_caret, EditKind::Typing);
+        m_document->beginEdit();
+        m_document->remove(at, nextCharacter(at) - at, EditKind::Delete);
+        m_document->insert(at, text, EditKind::Typing);
+        m_document->endEdit();
+    } else {
+        m_document->insert(at, text, EditKind::Typing);
     }
-    const qsizetype at = m_caret;
-    m_document->insert(at, text, EditKind::Typing);
     placeCaretAfterEdit(at + text.size(), false);
 }
 

@@ -155,18 +155,18 @@ void tst_TextView::undoAndRedoTakeTypedWordsAsSteps()
 {
     QTest::keyClicks(view, u"hello world"_s);
     QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(text(), u"hello "_s);
+    QCOMPARE(text(), u"hello"_s);
     QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(text(), u"hello world"_s);
     QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(text(), QString());
     QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
-    QCOMPARE(text(), u"hello "_s);
+    QCOMPARE(text(), u"hello"_s);
 
     // A caret move ends the step that typing fills.
     QTest::keyClick(view, Qt::Key_End);
-    QTest::keyClicks(view, u"ab"_s);
+    QTest::keyClicks(view, u" ab"_s);
     QTest::keyClick(view, Qt::Key_Left);
     QTest::keyClicks(view, u"cd"_s);
     QCOMPARE(text(), u"hello acdb"_s);
