@@ -21,9 +21,10 @@ namespace {
 
 const QString crLf = QStringLiteral("\r\n");
 
-// Appends `text` to `out` with each line break as CR LF. `afterCr` carries a CR that
-// ended the text before, so that its LF, if it comes first here, is not doubled.
-void appendWithCrLf(QString &out, QStringView text, bool &afterCr)
+// Appends `text` to `out` with each line break (CR LF, lone CR, lone LF) as `lineBreak`.
+// `afterCr` carries a CR that ended the text before, so that its LF, if it comes first
+// here, is not taken for a break of its own.
+void appendWithBreaks(QString &out, QStringView text, QStringView lineBreak, bool &afterCr)
 {
     qsizetype from = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -38,19 +39,34 @@ void appendWithCrLf(QString &out, QStringView text, bool &afterCr)
             afterCr = false; // the LF of a CR LF already written
             continue;
         }
-        out.append(crLf);
+        out.append(lineBreak);
         afterCr = c == u'\r';
     }
     out.append(text.sliced(from));
 }
 
-QString withCrLf(QStringView text)
+QString withBreaks(QStringView text, QStringView lineBreak)
 {
     QString out;
     out.reserve(text.size());
     bool afterCr = false;
-    appendWithCrLf(out, text, afterCr);
+    appendWithBreaks(out, text, lineBreak, afterCr);
     return out;
+}
+
+// True when every line break of `text` is already `lineBreak`.
+bool hasOnlyBreaks(QStringView text, QStringView lineBreak)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        const qsizetype length = c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n' ? 2 : 1;
+        if (text.sliced(i, length) != lineBreak)
+            return false;
+        i += length - 1;
+    }
+    return true;
 }
 
 } // namespace
@@ -96,7 +112,12 @@ QString TextBox::text() const
 
 void TextBox::setText(const QString &text)
 {
-    m_document->setText(m_document->withLineBreaks(text));
+    // Most texts have their breaks in the document's style already: they go in as they are.
+    const QString lineBreak = m_document->lineBreak();
+    if (hasOnlyBreaks(text, lineBreak))
+        m_document->setText(text);
+    else
+        m_document->setText(withBreaks(text, lineBreak));
 }
 
 bool TextBox::forEachStoredPiece(const std::function<bool(QByteArrayView)> &put) const
@@ -135,7 +156,7 @@ bool TextBox::forEachPiece(const std::function<bool(QStringView)> &put) const
     bool afterCr = false;
     bool more = true;
     const bool whole = m_document->storage().forEachPiece([&](QByteArrayView utf8) {
-        appendWithCrLf(piece, textarea::fromStorableUtf8(utf8), afterCr);
+        appendWithBreaks(piece, textarea::fromStorableUtf8(utf8), crLf, afterCr);
         if (piece.size() < pieceSize)
             return true;
         more = put(piece);
@@ -183,7 +204,7 @@ void TextBox::setSelLength(qsizetype length)
 
 QString TextBox::selectedText() const
 {
-    return withCrLf(m_view->selectedText());
+    return withBreaks(m_view->selectedText(), crLf);
 }
 
 bool TextBox::isReadOnly() const
