@@ -13,7 +13,6 @@
 
 #include <algorithm>
 
-using textarea::TextDocument;
 using textarea::TextStorage;
 using textarea::TextView;
 
