@@ -1,5 +1,6 @@
 #include "PieceTree.h"
 
+#include "TextStorage.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -10,7 +11,8 @@ namespace textarea::detail {
 
 namespace {
 
-qsizetype pieceLimit = 8192;
+// A few KB: each lookup scans within one piece, and each edit copies at most one.
+qsizetype pieceLimit = TextStorage::defaultPieceBytes;
 
 Piece makePiece(const QByteArray &buffer, const char *data, qsizetype size)
 {
@@ -49,16 +51,14 @@ std::pair<Piece, Piece> cutAt(const Piece &piece, qsizetype byte)
     return {left, right};
 }
 
-bool endsWithHighSurrogate(const Piece &piece)
+bool startsWithLowSurrogate(const char *p, qsizetype size)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(piece.data);
-    return piece.size >= 3 && p[piece.size - 3] == 0xED && (p[piece.size - 2] & 0xF0) == 0xA0;
+    return size >= 3 && quint8(p[0]) == 0xED && (quint8(p[1]) & 0xF0) == 0xB0;
 }
 
-bool startsWithLowSurrogate(const Piece &piece)
+bool endsWithHighSurrogate(const char *p, qsizetype size)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(piece.data);
-    return piece.size >= 3 && p[0] == 0xED && (p[1] & 0xF0) == 0xB0;
+    return size >= 3 && quint8(p[size - 3]) == 0xED && (quint8(p[size - 2]) & 0xF0) == 0xA0;
 }
 
 int height(const Tree &t) { return t ? t->height : 0; }
@@ -186,6 +186,19 @@ std::pair<Tree, Tree> cutPiece(const Piece &piece, qint64 unit)
     return {left, right};
 }
 
+// `root` with the piece of node `target` (found by `position`, as findPiece finds it by
+// units) replaced, the path to it copied.
+Tree replacePiece(const Tree &t, const Node *target, qint64 position, Piece piece)
+{
+    if (t.get() == target)
+        return make(t->left, std::move(piece), t->right);
+    const qint64 leftUnits = totalOf(t->left).units;
+    if (t->left && leftUnits > position)
+        return make(replacePiece(t->left, target, position, std::move(piece)), t->piece, t->right);
+    return make(t->left, t->piece,
+                replacePiece(t->right, target, position - leftUnits - t->piece.summary.units, std::move(piece)));
+}
+
 Tree buildBalanced(std::vector<Piece> &pieces, qsizetype from, qsizetype to)
 {
     if (from >= to)
@@ -273,7 +286,7 @@ Tree joinEdit(const Tree &left, const Tree &right)
         return left;
     const Piece &a = lastPiece(left.get());
     const Piece &b = firstPiece(right.get());
-    const bool pairs = endsWithHighSurrogate(a) && startsWithLowSurrogate(b);
+    const bool pairs = endsWithHighSurrogate(a.data, a.size) && startsWithLowSurrogate(b.data, b.size);
     if (!pairs && a.size + b.size > pieceLimit)
         return concat(left, right);
     auto [leftRest, last] = popLast(left);
@@ -335,6 +348,45 @@ Tree build(QStringView text)
     return build(bytes, 0, bytes.size());
 }
 
+
+Tree editWithinPiece(const Tree &root, qint64 position, qint64 length, const Tree &inserted)
+{
+    const Summary &adding = totalOf(inserted);
+    if (!root || adding.bytes > pieceLimit)
+        return nullptr;
+    const Place place = findPiece(root.get(), [position](const Summary &s, bool) { return s.units > position; });
+    const Piece &piece = place.node->piece;
+    const qint64 from = position - place.before.units;
+    if (from < 0 || from + length > piece.summary.units)
+        return nullptr;
+    bool startInPair = false;
+    bool endInPair = false;
+    const qsizetype start = byteOfUnit(piece, from, &startInPair);
+    const qsizetype end = byteOfUnit(piece, from + length, &endInPair);
+    const qsizetype size = piece.size - (end - start) + adding.bytes;
+    if (startInPair || endInPair || size > pieceLimit || size == 0)
+        return nullptr;
+
+    QByteArray bytes(size, Qt::Uninitialized);
+    char *out = bytes.data();
+    std::memcpy(out, piece.data, start);
+    out += start;
+    qint64 unused = 0;
+    for (PieceWalker walker(inserted.get(), 0, &unused); walker.piece(); walker.next()) {
+        std::memcpy(out, walker.piece()->data, walker.piece()->size);
+        out += walker.piece()->size;
+    }
+    std::memcpy(out, piece.data + end, piece.size - end);
+    // Where a lone half of a pair could meet the other half, joinEdit does the edit.
+    const char *added = bytes.constData() + start;
+    if (adding.bytes > 0) {
+        if (startsWithLowSurrogate(added, adding.bytes) || endsWithHighSurrogate(added, adding.bytes))
+            return nullptr;
+    } else if (end == piece.size || startsWithLowSurrogate(added, size - start)) {
+        return nullptr;
+    }
+    return replacePiece(root, place.node, position, ownPiece(std::move(bytes)));
+}
 
 void setPieceLimit(qsizetype bytes) { pieceLimit = std::max<qsizetype>(bytes, 4); }
 

@@ -93,6 +93,10 @@ std::pair<Tree, Tree> split(const Tree &t, qint64 position);
 // The two sides of an edit, joined: small pieces that meet become one, and unpaired
 // halves of a pair that meet become the pair's four bytes.
 Tree joinEdit(const Tree &left, const Tree &right);
+// The tree with units [position, position + length) replaced by `inserted` within the
+// one piece that holds them, when the piece stays small and nothing at its ends needs
+// joining (halves of a pair); else null, and the edit takes split and joinEdit.
+Tree editWithinPiece(const Tree &root, qint64 position, qint64 length, const Tree &inserted);
 // A tree over `length` bytes of `buffer` from `from` on, sharing them.
 Tree build(const QByteArray &buffer, qsizetype from, qsizetype length);
 Tree build(QStringView text);

@@ -57,11 +57,13 @@ bool merge(Step &step, const Change &edit, EditKind kind)
     Change &last = step.changes.back();
     switch (kind) {
     case EditKind::Typing: {
-        if (!edit.removed.isEmpty() || edit.inserted.isEmpty()
-            || last.position + last.inserted.size() != edit.position)
+        if (edit.inserted.isEmpty() || last.position + last.inserted.size() != edit.position)
             return false;
         if (isWordCharacter(step.lastTyped) && !isWordCharacter(firstCharacter(edit.inserted)))
             return false;
+        // What an overtyped character took lay just after what was typed before it.
+        if (!edit.removed.isEmpty())
+            last.removed = joined(last.removed, edit.removed);
         last.inserted.insert(last.inserted.size(), edit.inserted);
         step.lastTyped = lastCharacter(edit.inserted);
         return true;
@@ -91,8 +93,9 @@ struct TextDocument::History
     std::vector<Step> undo;
     std::vector<Step> redo;
     int editDepth = 0;
-    bool groupStarted = false; // the edits of the open group have their step
-    bool open = false;         // the last step may take more edits of its kind
+    bool groupStarted = false;    // the edits of the open group have their step
+    bool open = false;            // the last step may take more edits of its kind
+    bool openBeforeGroup = false; // `open` when the group began
 };
 
 TextDocument::TextDocument(QObject *parent) : QObject(parent), m_history(std::make_unique<History>()) {}
@@ -180,6 +183,7 @@ void TextDocument::replace(qsizetype position, qsizetype removed, const TextStor
 void TextDocument::beginEdit()
 {
     if (m_history->editDepth++ == 0) {
+        m_history->openBeforeGroup = m_history->open;
         m_history->open = false;
         m_history->groupStarted = false;
     }
@@ -190,6 +194,20 @@ void TextDocument::endEdit()
     History &history = *m_history;
     if (history.editDepth == 0 || --history.editDepth > 0)
         return;
+    // An overtyped character (the one it took, then the one typed, at one place) goes
+    // on in the typing before it, as typing does.
+    if (history.groupStarted && history.openBeforeGroup && history.undo.size() >= 2) {
+        const Step &group = history.undo.back();
+        if (group.changes.size() == 2 && group.kind == EditKind::Typing) {
+            const Change &taken = group.changes[0];
+            const Change &typed = group.changes[1];
+            if (taken.inserted.isEmpty() && typed.removed.isEmpty() && taken.position == typed.position) {
+                const Change overtyped{typed.position, taken.removed, typed.inserted};
+                if (merge(history.undo[history.undo.size() - 2], overtyped, EditKind::Typing))
+                    history.undo.pop_back();
+            }
+        }
+    }
     // Typing that ended the group (a selection typed over) goes on into its step.
     history.open = history.groupStarted && history.undo.back().kind == EditKind::Typing;
     history.groupStarted = false;

@@ -314,6 +314,10 @@ void TextStorage::replaceExactly(qsizetype position, qsizetype length, const Tex
         return;
     // Copied first: `text` may be this storage.
     const Tree inserted = text.m_root;
+    if (Tree edited = editWithinPiece(m_root, position, length, inserted)) {
+        m_root = std::move(edited);
+        return;
+    }
     auto [before, rest] = split(m_root, position);
     Tree after = split(rest, length).second;
     m_root = joinEdit(joinEdit(before, inserted), after);

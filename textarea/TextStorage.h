@@ -85,7 +85,8 @@ public:
     void insert(qsizetype position, QStringView text);
     void insert(qsizetype position, const TextStorage &text);
     void remove(qsizetype position, qsizetype length);
-    /// remove(position, length), then insert(position, text), in one pass.
+    /// The `length` units at `position` replaced by `text` in one pass, the ends taken
+    /// as remove takes them.
     void replace(qsizetype position, qsizetype length, const TextStorage &text);
     /// As replace, but the positions stay where they are, between the two units of a
     /// pair too (its halves then stand alone, or pair with what meets them): what undo
@@ -99,12 +100,12 @@ public:
     bool forEachPiece(const std::function<bool(QByteArrayView utf8)> &put, qsizetype position = 0,
                       qsizetype length = -1) const;
 
-    /// The largest piece in bytes (8 KB); tests make it small to have many pieces.
+    /// The largest piece in bytes; tests make it small to have many pieces.
+    static constexpr qsizetype defaultPieceBytes = 4096;
     static void setPieceBytes(qsizetype bytes);
 
-    using Node = detail::StorageNode;
-
 private:
+    using Node = detail::StorageNode;
     explicit TextStorage(std::shared_ptr<const Node> root);
     std::shared_ptr<const Node> m_root;
 };

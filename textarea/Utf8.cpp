@@ -320,7 +320,7 @@ qsizetype advance(const char *bytes, qsizetype size, qsizetype from, qint64 unit
             continue;
         }
         const int length = sequenceLength(lead);
-        if (length == 4 && units == 1) {
+        if (length == 4 && units == 1 && i + 4 <= size) {
             if (inPair)
                 *inPair = true;
             return i;

@@ -2,7 +2,7 @@
 // by line and position, edits in the middle of 100 MB and of a 10 MB single line, next
 // to a plain memchr line count over the same bytes (the machine's limit).
 //
-//   bench_textstorage [MEGABYTES]    default 100
+//   bench_textstorage [MEGABYTES [PIECE_BYTES]]    default 100 MB in the storage's own pieces
 #include "textarea/TextDocument.h"
 #include "textarea/TextStorage.h"
 #include "textarea/Utf8.h"
@@ -81,6 +81,8 @@ int main(int argc, char *argv[])
 {
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 100;
     const qint64 size = megabytes * 1000 * 1000;
+    if (argc > 2)
+        TextStorage::setPieceBytes(QByteArray(argv[2]).toLongLong());
     QRandomGenerator random(2);
 
     const double rssStart = residentMegabytes();

@@ -15,7 +15,7 @@ namespace {
 
 // Plays a script of keys at a caret: characters are typed, '<' is Backspace, '>' is
 // Delete, '|' closes the undo step, '^' moves the caret to the start, '[' and ']'
-// begin and end an edit.
+// begin and end an edit, '~' types the character after it over the one at the caret.
 void play(TextDocument &document, const QString &script)
 {
     qsizetype caret = document.storage().size();
@@ -33,6 +33,12 @@ void play(TextDocument &document, const QString &script)
         } else if (c == u'^') {
             document.closeUndoStep();
             caret = 0;
+        } else if (c == u'~') {
+            document.beginEdit();
+            document.remove(caret, 1, EditKind::Delete);
+            document.insert(caret, script.mid(++i, 1), EditKind::Typing);
+            document.endEdit();
+            ++caret;
         } else if (c == u'[') {
             document.beginEdit();
         } else if (c == u']') {
@@ -103,6 +109,10 @@ void tst_TextDocument::typingIsGroupedAsWords_data()
     QTest::newRow("typing over a selection goes on in its step")
         << u"one two^[>>>x]yz"_s << u"xyz two"_s << QStringList{u"one two"_s, u"one"_s, u""_s};
     QTest::newRow("an edit is one step") << u"ab[cd<e]"_s << u"abce"_s << QStringList{u"ab"_s, u""_s};
+    QTest::newRow("overtyping is grouped as typing")
+        << u"abc def^~x~y~z"_s << u"xyz def"_s << QStringList{u"abc def"_s, u"abc"_s, u""_s};
+    QTest::newRow("overtyping starts a step after a word")
+        << u"abcdef^~x~ ~y"_s << u"x ydef"_s << QStringList{u"xbcdef"_s, u"abcdef"_s, u""_s};
     QTest::newRow("nested edits are one step") << u"a [b[c]d]"_s << u"a bcd"_s << QStringList{u"a "_s, u"a"_s, u""_s};
 }
 
@@ -200,32 +210,35 @@ void tst_TextDocument::undoAndRedoWalkThroughEveryEarlierText()
     }
     QVERIFY(!document.canRedo());
     QCOMPARE(mirror, history.last());
-    TextStorage::setPieceBytes(8192);
+    TextStorage::setPieceBytes(TextStorage::defaultPieceBytes);
 }
 
+// A file larger than a piece, so that its bytes are shared rather than merged.
 void tst_TextDocument::wholeTextReplacementIsOneStep()
 {
     TextDocument document;
     play(document, u"typed"_s);
-    const QByteArray file = "first line\r\nsecond line\r\n";
+    const QByteArray file = "first line\r\n" + QByteArray("next line\r\n").repeated(2000);
+    const QString loaded = QString::fromLatin1(file.mid(6));
     document.load(file, 6);
-    QCOMPARE(document.storage().text(), u"line\r\nsecond line\r\n"_s);
+    QCOMPARE(document.storage().text(), loaded);
     QCOMPARE(bytesOutside(document.storage(), file), 0);
     // Typing right after a load is a step of its own.
     document.insert(0, u"x"_s, EditKind::Typing);
     document.undo();
-    QCOMPARE(document.storage().text(), u"line\r\nsecond line\r\n"_s);
+    QCOMPARE(document.storage().text(), loaded);
     document.undo();
     QCOMPARE(document.storage().text(), u"typed"_s);
     document.redo();
-    QCOMPARE(document.storage().text(), u"line\r\nsecond line\r\n"_s);
+    QCOMPARE(document.storage().text(), loaded);
+    QCOMPARE(bytesOutside(document.storage(), file), 0);
     document.setText(u"new\rtext"_s);
     document.insert(8, u"s"_s, EditKind::Typing);
     QCOMPARE(document.storage().text(), u"new\rtexts"_s);
     QCOMPARE(document.storage().lineCount(), 2);
     document.undo();
     document.undo();
-    QCOMPARE(document.storage().text(), u"line\r\nsecond line\r\n"_s);
+    QCOMPARE(document.storage().text(), loaded);
     QCOMPARE(bytesOutside(document.storage(), file), 0);
 }
 
@@ -300,7 +313,7 @@ void tst_TextDocument::removedTextStaysShared()
     document.undo();
     QCOMPARE(document.storage().text(), QString::fromLatin1(file));
     // Only pieces merged where an edit joined its sides are new bytes.
-    QVERIFY(bytesOutside(document.storage(), file) <= 4 * 8192);
+    QVERIFY(bytesOutside(document.storage(), file) <= 4 * TextStorage::defaultPieceBytes);
 }
 
 QTEST_GUILESS_MAIN(tst_TextDocument)

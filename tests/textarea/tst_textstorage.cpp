@@ -100,7 +100,7 @@ class tst_TextStorage : public QObject
 
 private slots:
     void init() { TextStorage::setPieceBytes(5); }
-    void cleanup() { TextStorage::setPieceBytes(8192); }
+    void cleanup() { TextStorage::setPieceBytes(TextStorage::defaultPieceBytes); }
 
     void answersAsTheModelForFixedTexts_data();
     void answersAsTheModelForFixedTexts();
@@ -251,7 +251,7 @@ void tst_TextStorage::randomEditsKeepEverySnapshot()
 
 void tst_TextStorage::loadSharesTheBuffer()
 {
-    TextStorage::setPieceBytes(8192);
+    TextStorage::setPieceBytes(TextStorage::defaultPieceBytes);
     QByteArray bytes;
     for (int i = 0; i < 5000; ++i)
         bytes += "line " + QByteArray::number(i) + (i % 3 ? "\r\n" : "\n");
@@ -295,7 +295,7 @@ void tst_TextStorage::midAndInsertShareNodes()
 
 void tst_TextStorage::largeTextsInDefaultPieces()
 {
-    TextStorage::setPieceBytes(8192);
+    TextStorage::setPieceBytes(TextStorage::defaultPieceBytes);
     QRandomGenerator random(11);
     QString text;
     while (text.size() < 300000)
