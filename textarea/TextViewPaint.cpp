@@ -1,0 +1,104 @@
+// The view's painting: the rows shown, the selection, the caret and composed text.
+
+#include "TextView.h"
+
+#include <QFontMetricsF>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTextCharFormat>
+
+namespace textarea {
+
+void TextView::paintEvent(QPaintEvent *event)
+{
+    if (m_barDirty)
+        updateScrollBar();
+    QPainter painter(viewport());
+    const QPalette colors = palette();
+    painter.setPen(colors.color(QPalette::Text));
+    const std::vector<ShownRow> &shown = shownRows();
+    const qsizetype selectionFrom = selectionStart();
+    const qsizetype selectionTo = selectionEnd();
+    QTextCharFormat selected;
+    selected.setBackground(colors.brush(QPalette::Highlight));
+    selected.setForeground(colors.brush(QPalette::HighlightedText));
+    const QRectF exposed = event->rect();
+    const qreal left = leftMargin();
+
+    for (size_t first = 0; first < shown.size();) {
+        // The rows shown of one segment, drawn by its layout at once.
+        size_t last = first;
+        while (last + 1 < shown.size() && shown[last + 1].row.segment == shown[first].row.segment)
+            ++last;
+        const Segment &segment = *shown[first].row.segment;
+        const qreal top = shown[first].y + shown[first].row.textTop() - shown[first].row.line().y();
+        const qreal from = std::max(shown[first].y, exposed.top());
+        const qreal to = std::min(shown[last].y + shown[last].row.height(), exposed.bottom() + 1);
+        if (to > from) {
+            QList<QTextLayout::FormatRange> selections;
+            if (selectionTo > segment.start && selectionFrom < segment.end()) {
+                QTextLayout::FormatRange range;
+                range.start = int(std::max(selectionFrom, segment.start) - segment.start);
+                range.length = int(std::min(selectionTo, segment.end()) - segment.start) - range.start;
+                range.format = selected;
+                selections.append(range);
+            }
+            const QRectF clip(exposed.left(), from, exposed.width(), to - from);
+            painter.save();
+            painter.setClipRect(clip);
+            segment.layout->draw(&painter, QPointF(left, top), selections, clip.adjusted(0, 0, 0, -0.01));
+            painter.restore();
+            // A selected line break shows as a space's width after its line.
+            const Row &end = shown[last].row;
+            if (end.isLastOfLine() && selectionFrom <= end.end() && selectionTo > end.end()) {
+                const qreal x = left + caretX(end, end.end());
+                const qreal width = QFontMetricsF(font(), viewport()).horizontalAdvance(u' ');
+                painter.fillRect(QRectF(x, shown[last].y + end.textTop(), width, end.line().height()),
+                                 colors.brush(QPalette::Highlight));
+            }
+        }
+        first = last + 1;
+    }
+
+    if (m_dropCaret >= 0) {
+        const QRectF at = caretRect(m_dropCaret);
+        if (!at.isNull())
+            painter.fillRect(at, colors.brush(QPalette::Text));
+    }
+    if (!hasFocus() || !m_caretShown)
+        return;
+    QRectF caret = caretRect(m_caret);
+    if (caret.isNull())
+        return;
+    if (!m_preedit.isEmpty()) {
+        // Text being composed shows at the caret, underlined, until it is committed.
+        QFont underlined = font();
+        underlined.setUnderline(true);
+        const QFontMetricsF metrics(underlined, viewport());
+        const QRectF box(caret.left(), caret.top(), metrics.horizontalAdvance(m_preedit) + caret.width(),
+                         caret.height());
+        painter.fillRect(box, colors.brush(QPalette::Base));
+        painter.setFont(underlined);
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_preedit);
+        caret.moveLeft(box.right() - caret.width());
+        painter.fillRect(caret, colors.brush(QPalette::Text));
+        return;
+    }
+    const TextStorage &text = m_document->storage();
+    if (m_overwrite && !hasSelection() && m_caret < text.size() && text.at(m_caret) != u'\r'
+        && text.at(m_caret) != u'\n') {
+        // Overwriting: a box over the character that the next key replaces.
+        const QRectF next = caretRect(nextCharacter(m_caret));
+        if (!next.isNull() && next.top() == caret.top() && next.left() > caret.left()) {
+            caret.setRight(next.left());
+            painter.save();
+            painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            painter.fillRect(caret, Qt::white);
+            painter.restore();
+            return;
+        }
+    }
+    painter.fillRect(caret, colors.brush(QPalette::Text));
+}
+
+} // namespace textarea
