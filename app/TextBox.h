@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QContextMenuEvent;
 class QPlainTextEdit;
 
 // The text area txtNotepad. Everything else reads and sets the text area through
@@ -81,6 +82,7 @@ private:
     qsizetype fromEnginePosition(int position) const;
     void applyFont(const QFont &font);
     void applyColors();
+    void showContextMenu(const QContextMenuEvent &request);
 
     QPlainTextEdit *m_editor;
     int m_alignment = 0;
