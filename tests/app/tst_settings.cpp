@@ -37,6 +37,7 @@ private slots:
     void closeWhileMaximisedKeepsTheStoredPlace();
     void keysAreFoundWhateverTheirCase();
     void unreadableValuesFallBackToTheirDefaults();
+    void aWindowNoScreenShowsComesBackAtTheDefaultPlace_data();
     void aWindowNoScreenShowsComesBackAtTheDefaultPlace();
     void aWindowLargerThanTheScreensTakesTheirSize();
     void textForms_data();
@@ -246,15 +247,29 @@ void tst_Settings::unreadableValuesFallBackToTheirDefaults()
     QCOMPARE(window->Width(), 6500.0);
 }
 
+void tst_Settings::aWindowNoScreenShowsComesBackAtTheDefaultPlace_data()
+{
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("top");
+    QTest::newRow("far to the left") << u"-900000"_s << u"500"_s;
+    // Places whose pixels lie beyond a 32-bit integer.
+    QTest::newRow("billions of twips to the right") << u"32212254720"_s << u"500"_s;
+    QTest::newRow("billions of twips above") << u"500"_s << u"-32212254720"_s;
+    QTest::newRow("the largest single below") << u"500"_s << u"3.402823E+38"_s;
+}
+
 void tst_Settings::aWindowNoScreenShowsComesBackAtTheDefaultPlace()
 {
-    store(u"MainLeft"_s, u"-900000"_s);
-    store(u"MainTop"_s, u"500"_s);
+    QFETCH(QString, left);
+    QFETCH(QString, top);
+    store(u"MainLeft"_s, left);
+    store(u"MainTop"_s, top);
     TestServices services;
     auto window = start(services);
     QCOMPARE(window->Left(), 1000.0);
     QCOMPARE(window->Top(), 1000.0);
     QCOMPARE(window->Width(), 6500.0);
+    QCOMPARE(window->frameGeometry().topLeft(), platform::Twips::forScreen().toPixels(1000, 1000, 0, 0).topLeft());
 }
 
 void tst_Settings::aWindowLargerThanTheScreensTakesTheirSize()
