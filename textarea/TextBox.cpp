@@ -3,9 +3,15 @@
 #include "platform/ColorValue.h"
 #include "platform/Error.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QAbstractTextDocumentLayout>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -17,6 +23,15 @@
 namespace {
 
 const QString crLf = QStringLiteral("\r\n");
+
+// Qt 6.4's text control crashes when it pastes from a clipboard that holds no data at
+// all, as on a fresh login where no program owns the clipboard yet; a paste without
+// text inserts nothing anyway, so the text area only pastes what holds text.
+bool holdsText(QClipboard::Mode mode)
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData(mode);
+    return data && data->hasText();
+}
 
 } // namespace
 
@@ -41,6 +56,7 @@ TextBox::TextBox(QWidget *parent)
     // The text area shows no label of its own: screen readers announce this name.
     m_editor->setAccessibleName(tr("Text"));
     m_editor->installEventFilter(this);
+    m_editor->viewport()->installEventFilter(this);
     applyColors();
 }
 
@@ -399,8 +415,48 @@ bool TextBox::isInserting() const
     return !m_editor->overwriteMode();
 }
 
+void TextBox::showContextMenu(const QContextMenuEvent &request)
+{
+    // The standard menu, with its Paste checking the clipboard again when chosen: the
+    // clipboard's owner may have gone while the menu was open.
+    QMenu *menu = m_editor->createStandardContextMenu(request.pos());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (auto *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"))) {
+        QObject::disconnect(paste, &QAction::triggered, nullptr, nullptr);
+        connect(paste, &QAction::triggered, m_editor, [editor = m_editor] {
+            if (holdsText(QClipboard::Clipboard))
+                editor->paste();
+        });
+    }
+    menu->popup(request.globalPos());
+}
+
 bool TextBox::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_editor || watched == m_editor->viewport()) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste) && !holdsText(QClipboard::Clipboard)) {
+                event->accept();
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            // The middle button pastes the selection of the window system.
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::MiddleButton
+                && !holdsText(QClipboard::Selection)) {
+                event->accept();
+                return true;
+            }
+            break;
+        case QEvent::ContextMenu:
+            showContextMenu(*static_cast<QContextMenuEvent *>(event));
+            event->accept();
+            return true;
+        default:
+            break;
+        }
+    }
     if (watched == m_editor && event->type() == QEvent::ShortcutOverride) {
         // Ctrl+X, C, V and A are the shortcuts of the window's Edit commands: the text
         // area leaves them to the menu rather than claiming them, so the keys run the

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QContextMenuEvent;
 class QPlainTextEdit;
 
 // The text area txtNotepad. Everything else reads and sets the text area through
@@ -115,6 +116,7 @@ private:
     qsizetype fromEnginePosition(int position) const;
     void applyFont(const QFont &font);
     void applyColors();
+    void showContextMenu(const QContextMenuEvent &request);
 
     QPlainTextEdit *m_editor;
     QString m_lineBreak = QStringLiteral("\r\n");
