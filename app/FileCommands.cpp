@@ -193,7 +193,9 @@ bool frmMain::writeDocument(const QString &path)
 void frmMain::mnuFilePrint_Click()
 {
     try {
-        services.printer.print(txtNotepad->text());
+        services.printer.print([this](const std::function<bool(QByteArrayView)> &put) {
+            return txtNotepad->forEachStoredPiece(put);
+        });
     } catch (const platform::Error &error) {
         services.messages.show(error.message());
     }
