@@ -8,6 +8,8 @@
 #include "FuzzCheck.h"
 #include "platform/TextCodec.h"
 
+#include <QStringDecoder>
+
 #include <array>
 #include <cstdint>
 
@@ -64,6 +66,11 @@ QByteArray lineEndBytes(TextFormat format, LineEnd style)
 
 void readThenSave(QByteArrayView file)
 {
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString decoded = utf8.decode(file); // the conversion runs only when its result is taken
+    Q_UNUSED(decoded);
+    fuzzCheck(platform::isUtf8(file) == !utf8.hasError(), "UTF-8 is told apart as Qt's own decoder tells it");
+
     const Document document = platform::decode(QByteArray::fromRawData(file.data(), file.size()));
     QByteArray saved;
     fuzzCheck(platform::encode(document.storedText(), document.format, saved) == Encoded::Exactly,
@@ -87,8 +94,12 @@ void readThenSave(QByteArrayView file)
 
 void writeThenRead(QStringView text, const TextFormat &format)
 {
+    const QByteArray stored = platform::toStored(text);
+    fuzzCheck(platform::fromStored(stored) == text, "every text is stored and given back unit for unit");
+    fuzzCheck(platform::hasUnpairedSurrogates(stored) == platform::hasUnpairedSurrogates(text),
+              "the stored text tells its unpaired surrogates");
     QByteArray bytes;
-    const Encoded encoded = platform::encode(platform::toStored(text), format, bytes);
+    const Encoded encoded = platform::encode(stored, format, bytes);
     const bool unicode = format.encoding != Encoding::Windows1252 && format.encoding != Encoding::Legacy;
     const bool utf8 = format.encoding == Encoding::Utf8 || format.encoding == Encoding::Utf8WithMark;
     if (unicode) {

@@ -7,6 +7,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QStringEncoder>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QScopeGuard>
@@ -53,6 +55,8 @@ private slots:
     void decodesByMarkElseUtf8ElseWindows1252();
     void encodesEachLineBreakAsItStandsAndTheFinalOneInTheFileStyle_data();
     void encodesEachLineBreakAsItStandsAndTheFinalOneInTheFileStyle();
+    void largeTextsReadAndSaveTheSameWhateverThePieces_data();
+    void largeTextsReadAndSaveTheSameWhateverThePieces();
     void windows1252RefusesWhatItCannotHold();
     void legacyFilesAreReadInTheGuessedCodePageAndSavedBackByteForByte_data();
     void legacyFilesAreReadInTheGuessedCodePageAndSavedBackByteForByte();
@@ -322,6 +326,74 @@ void tst_TextFile::encodesEachLineBreakAsItStandsAndTheFinalOneInTheFileStyle()
     QByteArray bytes;
     QCOMPARE(platform::encode(platform::toStored(text), format, bytes), platform::Encoded::Exactly);
     QTEST(bytes, "bytes");
+}
+
+void tst_TextFile::largeTextsReadAndSaveTheSameWhateverThePieces_data()
+{
+    QTest::addColumn<TextFormat>("format");
+    QTest::addColumn<QString>("unit"); // repeated to make the text
+    QTest::addColumn<QByteArray>("codec"); // Qt's own converter, for the bytes expected
+    QTest::addColumn<QByteArray>("mark");
+
+    const QString any = u"ab😀é日\r\nx\ny\rz "_s;
+    QTest::newRow("UTF-8") << TextFormat{Encoding::Utf8, LineEnd::CrLf, true} << any << "UTF-8"_ba << QByteArray();
+    QTest::newRow("UTF-8 with mark") << TextFormat{Encoding::Utf8WithMark, LineEnd::Lf, false} << any << "UTF-8"_ba
+                                     << "\xEF\xBB\xBF"_ba;
+    QTest::newRow("UTF-16 LE") << TextFormat{Encoding::Utf16LE, LineEnd::CrLf, true} << any << "UTF-16LE"_ba
+                               << "\xFF\xFE"_ba;
+    QTest::newRow("UTF-16 BE") << TextFormat{Encoding::Utf16BE, LineEnd::Cr, true} << any << "UTF-16BE"_ba
+                               << "\xFE\xFF"_ba;
+    QTest::newRow("Windows-1252") << TextFormat{Encoding::Windows1252, LineEnd::Lf, true} << u"“Quoted” text — it’s a café.\r\nx\n"_s
+                                  << "windows-1252"_ba << QByteArray();
+    QTest::newRow("windows-1251") << TextFormat{Encoding::Legacy, LineEnd::CrLf, true, "windows-1251"}
+                                  << u"Съешь же ещё этих мягких французских булок, да выпей же чаю.\r\nx\ny "_s << "windows-1251"_ba << QByteArray();
+}
+
+// Texts of a few MB cross every chunk and buffer edge of the converters, with pairs
+// and multi-byte characters at every offset; the bytes are Qt's own converters'.
+void tst_TextFile::largeTextsReadAndSaveTheSameWhateverThePieces()
+{
+    QFETCH(TextFormat, format);
+    QFETCH(QString, unit);
+    QFETCH(QByteArray, codec);
+    QFETCH(QByteArray, mark);
+    // An odd prefix shifts the unit against the chunk edges.
+    const QString text = u"!"_s + unit.repeated(3 * (1 << 20) / int(unit.size()) + 1);
+    QStringEncoder encoder(codec.constData());
+    const char *const lineEnd = format.lineEnd == LineEnd::CrLf ? "\r\n" : format.lineEnd == LineEnd::Lf ? "\n" : "\r";
+    const QByteArray expected =
+        mark + encoder.encode(text) + encoder.encode(format.finalLineEnd ? QString::fromLatin1(lineEnd) : QString());
+    QVERIFY(!encoder.hasError());
+
+    // In pieces from a byte to a few MB, each ending on a character boundary.
+    const QByteArray stored = platform::toStored(text);
+    QList<QByteArrayView> pieces;
+    QRandomGenerator random(3);
+    for (qsizetype at = 0; at < stored.size();) {
+        qsizetype end = std::min(stored.size(), at + (random.bounded(4) == 0 ? random.bounded(1 << 22) : random.bounded(64)));
+        while (end < stored.size() && (quint8(stored[end]) & 0xC0) == 0x80)
+            ++end;
+        pieces << QByteArrayView(stored).sliced(at, end - at);
+        at = end;
+    }
+    const platform::StoredPieces source = [&](const std::function<bool(QByteArrayView)> &put) {
+        for (const QByteArrayView piece : pieces) {
+            if (!put(piece))
+                return false;
+        }
+        return true;
+    };
+    const QString file = path(u"large.txt"_s);
+    QCOMPARE(files.write(file, source, format).format, format);
+    const QByteArray written = bytesOf(file);
+    QCOMPARE(written.size(), expected.size());
+    QVERIFY(written == expected);
+
+    // Read back, the style is the first break's; the text is what was saved.
+    const platform::Document document = files.read(file).document;
+    QCOMPARE(document.format.encoding, format.encoding);
+    QCOMPARE(document.format.codecName, format.codecName);
+    QVERIFY(document.storedText() == QByteArrayView(stored));
 }
 
 void tst_TextFile::windows1252RefusesWhatItCannotHold()
