@@ -238,7 +238,8 @@ QString fromStored(QByteArrayView stored)
 
 bool hasUnpairedSurrogates(QByteArrayView stored)
 {
-    // Pieces end on character boundaries, so a lead ED is followed by its second byte.
+    if (stored.isEmpty())
+        return false;
     const char *p = stored.data();
     const char *const end = p + stored.size();
     while ((p = static_cast<const char *>(std::memchr(p, 0xED, size_t(end - p))))) {

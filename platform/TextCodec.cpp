@@ -184,6 +184,8 @@ private:
 // Stored UTF-8 as it lies, each unpaired surrogate as U+FFFD.
 bool writeUtf8(QByteArrayView piece, Output &out, bool &replaced)
 {
+    if (piece.isEmpty())
+        return true;
     const char *p = piece.data();
     const char *const end = p + piece.size();
     const char *from = p;
