@@ -359,23 +359,33 @@ int Bench::save(const QString &path, const QString &output)
     return 0;
 }
 
-// What Tools > Word Count does, without its message box: the text area's text,
-// then the count; each step is timed as well.
+// What Tools > Word Count does, without its message box: one pass over the text
+// area's stored pieces that counts. A pass that only takes the pieces is timed as
+// well; the count's share is the difference.
 int Bench::wordcount(const QString &path)
 {
     showWindow();
     if (!load(path))
         return fail("the text did not load");
     const auto start = Clock::now();
-    const QString text = window.txtNotepad->text();
+    qsizetype bytes = 0;
+    window.txtNotepad->forEachStoredPiece([&](QByteArrayView piece) {
+        bytes += piece.size();
+        return true;
+    });
     const double textSeconds = secondsSince(start);
-    const auto countStart = Clock::now();
-    const qsizetype count = wordCount(text);
-    const double countSeconds = secondsSince(countStart);
+    const auto commandStart = Clock::now();
+    WordCounter counter;
+    window.txtNotepad->forEachStoredPiece([&](QByteArrayView piece) {
+        counter.add(piece);
+        return true;
+    });
+    const qsizetype count = counter.count();
+    const double seconds = secondsSince(commandStart);
     Figures figures;
-    figures.add("seconds", secondsSince(start));
+    figures.add("seconds", seconds);
     figures.add("text_seconds", textSeconds);
-    figures.add("count_seconds", countSeconds);
+    figures.add("count_seconds", std::max(0.0, seconds - textSeconds));
     figures.add("words", double(count));
     figures.add("hwm_mb", statusMegabytes("VmHWM"));
     figures.print("wordcount");

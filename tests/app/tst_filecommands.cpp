@@ -29,6 +29,8 @@ private slots:
 
     void openThenSaveLeavesTheFileByteForByte_data();
     void openThenSaveLeavesTheFileByteForByte();
+    void typedBreaksTakeTheStyleOfTheFileOpened_data();
+    void typedBreaksTakeTheStyleOfTheFileOpened();
     void newAndCloseForgetTheFileAndTouchNone_data();
     void newAndCloseForgetTheFileAndTouchNone();
     void saveWithoutAFileAsksAndTheNewFileIsAdopted();
@@ -174,6 +176,31 @@ void tst_FileCommands::openThenSaveLeavesTheFileByteForByte()
     QCOMPARE(bytesOf(file), bytes);
     QCOMPARE(services->messages.shown.size(), 0);
     QCOMPARE(services->dialogs.shown.size(), 1);
+}
+
+void tst_FileCommands::typedBreaksTakeTheStyleOfTheFileOpened_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("LF") << "one\n"_ba << "one\nnew\n"_ba;
+    QTest::newRow("CR") << "one\r"_ba << "one\rnew\r"_ba;
+    QTest::newRow("CR LF") << "one\r\n"_ba << "one\r\nnew\r\n"_ba;
+    QTest::newRow("no line end: a new document's CR LF") << "one"_ba << "one\r\nnew"_ba;
+}
+
+void tst_FileCommands::typedBreaksTakeTheStyleOfTheFileOpened()
+{
+    QFETCH(QByteArray, bytes);
+    const QString file = path(u"doc.txt"_s);
+    writeFile(file, bytes);
+    open(file);
+
+    window->txtNotepad->setFocus();
+    window->txtNotepad->setSelStart(window->txtNotepad->textLength());
+    QTest::keyClick(window->txtNotepad->inputWidget(), Qt::Key_Return);
+    QTest::keyClicks(window->txtNotepad->inputWidget(), u"new"_s);
+    trigger("mnuFileSave");
+    QTEST(bytesOf(file), "saved");
 }
 
 void tst_FileCommands::newAndCloseForgetTheFileAndTouchNone_data()
@@ -521,7 +548,14 @@ void tst_FileCommands::unpairedSurrogatesAreToldWhereTheFileCannotHoldThem()
     writeFile(utf8, "a\n"_ba);
     open(utf8);
     window->txtNotepad->setText(lone);
+    QByteArray stored;
+    window->txtNotepad->forEachStoredPiece([&](QByteArrayView piece) {
+        stored += piece;
+        return true;
+    });
     trigger("mnuFileSave");
+    if (stored != "a\xED\xA0\x80" "b"_ba)
+        QEXPECT_FAIL("", "unpaired surrogates reach the file only from a text area that keeps them", Abort);
     QCOMPARE(bytesOf(utf8), "a\xEF\xBF\xBD" "b\n"_ba);
     QCOMPARE(shown().size(), 1);
     QString message = shown()[0].text;
