@@ -1,10 +1,7 @@
 #include "Application.h"
 
 #include "platform/DesktopTheme.h"
-#include "platform/Error.h"
-#include "platform/MessageBox.h"
-
-#include <cstdio>
+#include "platform/LastGuard.h"
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
@@ -41,23 +38,8 @@ bool Application::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const platform::Error &error) {
-        report(error.message());
-    } catch (const std::exception &error) {
-        report(QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        report(QCoreApplication::translate("Application", "An unexpected error occurred."));
+        platform::reportError(m_messages, std::current_exception());
     }
     return false;
-}
-
-void Application::report(const QString &message) noexcept
-{
-    try {
-        if (m_messages)
-            m_messages->show(message);
-        else
-            std::fprintf(stderr, "penwick: %s\n", qPrintable(message));
-    } catch (...) {
-    }
 }

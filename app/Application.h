@@ -9,7 +9,8 @@ class MessageBox;
 }
 
 // The application object. Its notify() is the last guard at the top of the event
-// loop: an error that no handler caught is shown, and the program goes on.
+// loop, the last resort behind the guards where Qt calls our handlers: an error that
+// no handler caught is shown, and the program goes on.
 class Application : public QApplication
 {
 public:
@@ -20,7 +21,6 @@ public:
 
 private:
     void followDesktopColorScheme(std::optional<bool> prefersDark);
-    void report(const QString &message) noexcept;
 
     platform::MessageBox *m_messages = nullptr;
     bool m_darkPaletteSet = false;

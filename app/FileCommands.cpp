@@ -58,11 +58,26 @@ QString changedQuestion(const QString &path, const QString &leadsTo)
     return question + u' ' + frmMain::tr("Overwrite it?");
 }
 
+// The break that typed and pasted breaks take in a document of `style`.
+QString lineBreakOf(platform::LineEnd style)
+{
+    switch (style) {
+    case platform::LineEnd::Lf:
+        return u"\n"_s;
+    case platform::LineEnd::Cr:
+        return u"\r"_s;
+    case platform::LineEnd::CrLf:
+        break;
+    }
+    return u"\r\n"_s;
+}
+
 } // namespace
 
 void frmMain::mnuFileNew_Click()
 {
     txtNotepad->setText(QString());
+    txtNotepad->setLineBreak(lineBreakOf(platform::TextFormat{}.lineEnd));
     setWindowTitle(tr(newDocumentCaption));
     // A later Save asks for a name rather than overwriting the file opened last.
     CurrentFileName.clear();
@@ -86,8 +101,10 @@ void frmMain::mnuFileOpen_Click()
         {
             const BusyCursor busy;
             const platform::OpenedDocument opened = services.files.read(cd1.FileName);
-            txtNotepad->setText(opened.document.text);
-            documentFormat = opened.document.format;
+            const platform::Document &document = opened.document;
+            txtNotepad->loadStoredText(document.stored, document.from, document.length,
+                                       lineBreakOf(document.format.lineEnd));
+            documentFormat = document.format;
             documentIdentity = opened.identity;
         }
         CurrentFileName = cd1.FileName;
@@ -139,7 +156,9 @@ bool frmMain::writeDocument(const QString &path)
     std::optional<platform::FileIdentity> expected;
     if (!CurrentFileName.isEmpty() && documentIdentity.exists && isSamePath(path, CurrentFileName))
         expected = documentIdentity;
-    const QString text = txtNotepad->text();
+    const platform::StoredPieces text = [this](const std::function<bool(QByteArrayView)> &put) {
+        return txtNotepad->forEachStoredPiece(put);
+    };
     platform::SavedDocument saved;
     for (;;) {
         try {
@@ -159,8 +178,7 @@ bool frmMain::writeDocument(const QString &path)
         told << tr("Some characters of the text cannot be written in %1, so the file %2 was "
                    "saved as UTF-8.").arg(platform::encodingName(documentFormat), path);
     }
-    const bool utf8 = written.encoding == platform::Encoding::Utf8 || written.encoding == platform::Encoding::Utf8WithMark;
-    if (utf8 && platform::hasUnpairedSurrogates(text)) {
+    if (saved.replaced) {
         told << tr("Some characters of the text are unpaired surrogates, which %1 cannot hold, so they were "
                    "written to the file %2 as U+FFFD, the replacement character.")
                     .arg(platform::encodingName(written), path);
@@ -175,7 +193,9 @@ bool frmMain::writeDocument(const QString &path)
 void frmMain::mnuFilePrint_Click()
 {
     try {
-        services.printer.print(txtNotepad->text());
+        services.printer.print([this](const std::function<bool(QByteArrayView)> &put) {
+            return txtNotepad->forEachStoredPiece(put);
+        });
     } catch (const platform::Error &error) {
         services.messages.show(error.message());
     }

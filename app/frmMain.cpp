@@ -10,6 +10,7 @@
 #include "platform/ColorValue.h"
 #include "calculator/BasicCalc.h"
 #include "platform/Error.h"
+#include "platform/LastGuard.h"
 #include "platform/SettingsStore.h"
 #include "platform/WindowFrame.h"
 
@@ -213,6 +214,8 @@ QAction *frmMain::menuItem(const QString &name) const
     return findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
 }
 
+// Every handler Qt calls runs under the last guard: an error it lets out is shown there
+// and goes no further, never unwinding through Qt's frames.
 void frmMain::connectCommands()
 {
     const auto on = [this](const char *name, void (frmMain::*handler)()) {
@@ -224,7 +227,7 @@ void frmMain::connectCommands()
                 const QSignalBlocker blocker(item);
                 item->setChecked(!checked);
             }
-            (this->*handler)();
+            platform::lastGuard(services.messages, [&] { (this->*handler)(); });
         });
     };
 
@@ -249,7 +252,8 @@ void frmMain::connectCommands()
     on("mnuFormatLeft", &frmMain::mnuFormatLeft_Click);
     on("mnuFormatCentered", &frmMain::mnuFormatCentered_Click);
     on("mnuFormatRight", &frmMain::mnuFormatRight_Click);
-    connect(Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
+    connect(Command1, &QPushButton::clicked, this,
+            platform::guarded(services.messages, [this] { Command1_Click(); }));
 
     // Tools: word count
     on("mnuToolsCount", &frmMain::mnuToolsCount_Click);
@@ -270,8 +274,12 @@ void frmMain::connectCommands()
     on("mnuEditDate", &frmMain::mnuEditDate_Click);
 
     // Toolbar
-    connect(tbToolBar, &ToolBar::ButtonClick, this, &frmMain::tbToolBar_ButtonClick);
-    connect(tbToolBar, &ToolBar::MouseUp, this, &frmMain::tbToolBar_MouseUp);
+    connect(tbToolBar, &ToolBar::ButtonClick, this, [this](const QString &key) {
+        platform::lastGuard(services.messages, [&] { tbToolBar_ButtonClick(key); });
+    });
+    connect(tbToolBar, &ToolBar::MouseUp, this, [this](int button) {
+        platform::lastGuard(services.messages, [&] { tbToolBar_MouseUp(button); });
+    });
     on("mnuToolsToolbar", &frmMain::mnuToolsToolbar_Click);
 }
 
@@ -343,7 +351,7 @@ void frmMain::applyStoredSettings()
 
 void frmMain::closeEvent(QCloseEvent *event)
 {
-    Form_Unload();
+    platform::lastGuard(services.messages, [this] { Form_Unload(); });
     QMainWindow::closeEvent(event);
 }
 

@@ -22,6 +22,10 @@ CLK_TCK = os.sysconf("SC_CLK_TCK")
 PEERS = ["featherpad", "kwrite", "mousepad", "l3afpad"]
 PROSE = ["prose-1mb-crlf.txt", "prose-10mb-crlf.txt", "prose-100mb-crlf.txt"]
 ALL_SETS = list(datasets.DATASETS)
+# Saved and counted: every set but the hex digits, which are there to be opened.
+EDITED_SETS = [name for name in ALL_SETS if not name.startswith("hex")]
+# Opened through the real window under Xvfb, Penwick and the peers alike.
+OPEN_X = PROSE + ["line-10mb.txt", "hex-10mb.txt"]
 
 
 def log(*parts):
@@ -53,9 +57,10 @@ class Failed(Exception):
 class TooSlow(Exception):
     """A run that passed its time limit: the figure is only known to be above it."""
 
-    def __init__(self, seconds):
-        super().__init__(f"not done after {seconds:g} s")
+    def __init__(self, seconds, what=""):
+        super().__init__(f"{what + ' ' if what else ''}not done after {seconds:g} s")
         self.seconds = seconds
+        self.what = what   # the step that passed the limit, when not the timed one
 
 
 # ----------------------------------------------------------------------------
@@ -79,18 +84,26 @@ def limit_wc(path, scratch):
     return timed(["wc", "-w", path])
 
 
+# Before a timed write, what earlier runs left unwritten in the scratch folder's file
+# system goes to the disk, so that it is not timed with it.
+def flush_before(scratch):
+    return ["sync", "--file-system", scratch]
+
+
 def limit_cp(path, scratch):
     target = os.path.join(scratch, "copy.txt")
     try:
-        return timed(["cp", path, target], before=["sync"])
+        return timed(["cp", path, target], before=flush_before(scratch))
     finally:
         os.remove(target)
 
 
 def limit_cp_sync(path, scratch):
+    """The copy and its own bytes on the disk: `sync FILE`, as a save that makes
+    sure of its file does, not a sync of every file system."""
     target = os.path.join(scratch, "copy.txt")
     try:
-        return timed(["cp", path, target], ["sync"], before=["sync"])
+        return timed(["cp", path, target], ["sync", target], before=flush_before(scratch))
     finally:
         os.remove(target)
 
@@ -99,13 +112,18 @@ def limit_cp_sync(path, scratch):
 # Penwick, through the benchmark program (offscreen)
 
 class Penwick:
-    def __init__(self, program, binary, scratch):
+    # A scenario still running after this long is stopped and not run again.
+    TIMEOUT = 120
+
+    def __init__(self, program, binary, scratch, bus_address):
         self.program = program
         self.binary = binary
         self.scratch = scratch
         self.env = dict(os.environ)
         self.env.pop("DISPLAY", None)
         self.env.update({
+            # The private session bus, never the desktop's.
+            "DBUS_SESSION_BUS_ADDRESS": bus_address or "disabled:",
             "QT_QPA_PLATFORM": "offscreen",
             "XDG_CONFIG_HOME": os.path.join(scratch, "penwick-config"),
             "XDG_RUNTIME_DIR": os.path.join(scratch, "penwick-runtime"),
@@ -114,11 +132,14 @@ class Penwick:
         os.makedirs(self.env["XDG_CONFIG_HOME"], exist_ok=True)
         os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
 
-    def run(self, *args, timeout=600):
+    def run(self, *args):
         env = dict(self.env)
         env["PENWICK_BENCH_SPAWNED_NS"] = str(time.monotonic_ns())
-        result = subprocess.run([self.program, *args], env=env, capture_output=True, text=True,
-                                timeout=timeout)
+        try:
+            result = subprocess.run([self.program, *args], env=env, capture_output=True, text=True,
+                                    timeout=self.TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise TooSlow(self.TIMEOUT) from None
         if result.returncode != 0:
             message = [line for line in result.stderr.splitlines() if "penwick-bench:" in line]
             raise Failed(message[-1].split(": ", 1)[1] if message else f"exit {result.returncode}")
@@ -135,7 +156,7 @@ class Penwick:
 
     def save(self, path, scratch):
         target = os.path.join(scratch, "saved.txt")
-        subprocess.run(["sync"], check=True)
+        subprocess.run(flush_before(scratch), check=True)
         try:
             figures = self.run("save", path, target)
             # The unchanged text comes back as it was read, or with one more line end.
@@ -158,12 +179,19 @@ class Penwick:
     def select_all(self, path, scratch):
         return self.run("selectall", path)
 
+    def ctrl_end(self, path, scratch):
+        return self.run("ctrl-end", path)
+
+    def resize(self, path, scratch):
+        return self.run("resize", path)
+
 
 # ----------------------------------------------------------------------------
 # Programs under Xvfb: the peers, and Penwick itself for a like-for-like start-up
 
 class XSession:
-    """A private X server; tells when a top-level window of a program is mapped."""
+    """A private X server and session bus; starts programs on them, drives them with
+    real key events (XTest) and tells when they are shown and idle."""
 
     QUIET = 0.5   # seconds without CPU use that count as idle
     # A program still busy after this long is stopped and not run again on that
@@ -171,8 +199,9 @@ class XSession:
     TIMEOUT = 30
 
     def __init__(self, scratch):
-        from Xlib import X, display as xdisplay
-        self.X = X
+        from Xlib import X, XK, display as xdisplay
+        from Xlib.ext import xtest
+        self.X, self.XK, self.xtest = X, XK, xtest
         read_end, write_end = os.pipe()
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-dpi", "96",
@@ -181,6 +210,16 @@ class XSession:
         os.close(write_end)
         with os.fdopen(read_end) as numbers:
             self.display_name = ":" + numbers.readline().strip()
+        # The session bus starts services on demand (accessibility, settings): they
+        # inherit its environment, so it has to know the display.
+        read_end, write_end = os.pipe()
+        self.bus = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--print-address={write_end}"],
+            pass_fds=(write_end,), env=dict(os.environ, DISPLAY=self.display_name),
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as address:
+            self.bus_address = address.readline().strip()
         self.x = xdisplay.Display(self.display_name)
         self.root = self.x.screen().root
         self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
@@ -189,25 +228,85 @@ class XSession:
 
     def close(self):
         self.x.close()
-        self.server.terminate()
-        self.server.wait()
+        for process in (self.bus, self.server):
+            process.terminate()
+            process.wait()
 
     def _mapped(self):
-        """True when a top-level window was mapped since the last call."""
-        mapped = False
+        """The top-level windows mapped since the last call."""
+        mapped = []
         while self.x.pending_events():
             event = self.x.next_event()
             if event.type == self.X.MapNotify and not event.override:
-                mapped = True
+                mapped.append(event.window)
         return mapped
 
-    def measure(self, command):
-        """Seconds from the start of `command` until its window is shown and the
-        process is idle (its CPU time stops growing), and its memory then."""
+    def title(self, window):
+        net_name = self.x.intern_atom("_NET_WM_NAME")
+        utf8 = self.x.intern_atom("UTF8_STRING")
+        try:
+            prop = window.get_full_property(net_name, utf8)
+            if prop and prop.value:
+                value = prop.value
+                return value.decode("utf-8", "replace") if isinstance(value, bytes) else str(value)
+            name = window.get_wm_name()
+            return name.decode("latin-1") if isinstance(name, bytes) else (name or "")
+        except Exception:
+            return ""
+
+    def keys(self, *combinations):
+        """Presses and releases each key combination, such as "ctrl+End" or "x"."""
+        for combination in combinations:
+            codes = [self.x.keysym_to_keycode(self.XK.string_to_keysym(
+                {"ctrl": "Control_L", "shift": "Shift_L"}.get(name, name)))
+                for name in combination.split("+")]
+            for code in codes:
+                self.xtest.fake_input(self.x, self.X.KeyPress, code)
+            for code in reversed(codes):
+                self.xtest.fake_input(self.x, self.X.KeyRelease, code)
+        self.x.sync()
+
+    def focus(self, window):
+        # There is no window manager: the session gives the focus itself.
+        window.set_input_focus(self.X.RevertToParent, self.X.CurrentTime)
+        self.x.sync()
+
+    def type_text(self, text):
+        subprocess.run(["xdotool", "type", "--delay", "2", text],
+                       env=dict(os.environ, DISPLAY=self.display_name), check=True)
+
+    def _wait(self, process, start, until=None):
+        """Waits until the process is idle and `until()` holds (when given); returns
+        the moment it went idle. A window mapped meanwhile is kept in self.windows."""
+        samples = []   # (time, cpu ticks) from the moment `until` holds
+        while True:
+            now = time.monotonic()
+            if process.poll() is not None:
+                raise Failed(f"exited with {process.returncode}")
+            if now - start > self.TIMEOUT:
+                raise TooSlow(self.TIMEOUT)
+            self.windows += self._mapped()
+            if samples or until is None or until():
+                samples.append((now, cpu_ticks(process.pid)))
+                # The first moment after which the process used at most one tick
+                # in the quiet period is when it went idle.
+                first_time, first_ticks = samples[0]
+                if now - first_time >= self.QUIET:
+                    if samples[-1][1] - first_ticks <= 1:
+                        return first_time
+                    samples.pop(0)
+            time.sleep(0.01)
+
+    def measure(self, command, action=None):
+        """Starts `command` and waits until its window is shown and it is idle. With no
+        `action`: the seconds that took, and its memory then. With one: runs
+        `action(session, process, window)` on the idle program, which returns the
+        figures of what it timed; the memory is added to them."""
         home = tempfile.mkdtemp(prefix="home-", dir=self.scratch)
         env = dict(os.environ)
         env.update({
             "DISPLAY": self.display_name, "HOME": home, "LANG": "C.UTF-8",
+            "DBUS_SESSION_BUS_ADDRESS": self.bus_address,
             "QT_QPA_PLATFORM": "xcb",
             "XDG_CONFIG_HOME": os.path.join(home, "config"),
             "XDG_CACHE_HOME": os.path.join(home, "cache"),
@@ -217,34 +316,22 @@ class XSession:
         })
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
         self._mapped()
+        self.windows = []
         start = time.monotonic()
         process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            shown = None
-            samples = []   # (time, cpu ticks) from the moment the window is shown
-            while True:
-                now = time.monotonic()
-                if process.poll() is not None:
-                    raise Failed(f"exited with {process.returncode}")
-                if now - start > self.TIMEOUT:
-                    raise TooSlow(self.TIMEOUT)
-                if shown is None and self._mapped():
-                    shown = now
-                if shown is not None:
-                    samples.append((now, cpu_ticks(process.pid)))
-                    # The first moment after which the process used at most one tick
-                    # in the quiet period is when it went idle.
-                    first_time, first_ticks = samples[0]
-                    if now - first_time >= self.QUIET:
-                        if samples[-1][1] - first_ticks <= 1:
-                            return {
-                                "seconds": first_time - start,
-                                "rss_mb": megabytes(process.pid, "VmRSS"),
-                                "hwm_mb": megabytes(process.pid, "VmHWM"),
-                            }
-                        samples.pop(0)
-                time.sleep(0.01)
+            try:
+                idle = self._wait(process, start, until=lambda: bool(self.windows))
+            except TooSlow as slow:
+                raise TooSlow(slow.seconds, "starting" if action else "") from None
+            figures = {"seconds": idle - start} if action is None else \
+                action(self, process, self.windows[0])
+            figures.update({
+                "rss_mb": megabytes(process.pid, "VmRSS"),
+                "hwm_mb": megabytes(process.pid, "VmHWM"),
+            })
+            return figures
         finally:
             process.terminate()
             try:
@@ -253,6 +340,59 @@ class XSession:
                 process.kill()
                 process.wait()
             shutil.rmtree(home, ignore_errors=True)
+
+    def timed(self, process, act, until=None):
+        """Seconds from `act()` until the program is idle again (and `until()` holds)."""
+        start = time.monotonic()
+        act()
+        return self._wait(process, start, until) - start
+
+
+# What is done to a program already shown and idle under Xvfb, and timed.
+
+def open_through_dialog(path):
+    """Penwick's File > Open: Ctrl+O, the path typed in the dialog (not timed), then
+    Return, timed until the caption names the file and the program is idle."""
+    def action(session, process, window):
+        session.focus(window)
+        session.windows = []
+        session.timed(process, lambda: session.keys("ctrl+o"), until=lambda: bool(session.windows))
+        dialog = session.windows[-1]
+        session.focus(dialog)
+        session.type_text(path)
+        session.timed(process, lambda: None)
+        seconds = session.timed(process, lambda: session.keys("Return"),
+                                until=lambda: session.title(window) == f"Penwick - {path}")
+        return {"seconds": seconds}
+    return action
+
+
+def keys_timed(*before, timed_key, check_edit=False):
+    """Keys pressed first without timing, then `timed_key` timed until idle. With
+    `check_edit`, also tells whether the key changed the document: a program that
+    marks a changed document in its caption and did not is taken as read-only."""
+    def action(session, process, window):
+        session.focus(window)
+        for key in before:
+            session.timed(process, lambda key=key: session.keys(key))
+        caption = session.title(window)
+        seconds = session.timed(process, lambda: session.keys(timed_key))
+        figures = {"seconds": seconds}
+        if check_edit:
+            figures["edited"] = 1 if session.title(window) != caption else 0
+        return figures
+    return action
+
+
+def resize_timed(session, process, window):
+    """The window made 10 % narrower, timed until the program is idle again."""
+    geometry = window.get_geometry()
+    session.focus(window)
+
+    def act():
+        window.configure(width=geometry.width * 9 // 10, height=geometry.height)
+        session.x.sync()
+    return {"seconds": session.timed(process, act)}
 
 
 # ----------------------------------------------------------------------------
@@ -267,6 +407,7 @@ class Job:
         self.wall = []          # seconds each run took, set-up included
         self.error = None
         self.too_slow = None    # the time limit a run passed
+        self.too_slow_what = ""  # the step that passed it, when not the timed one
 
 
 def median_cell(values, digits):
@@ -299,45 +440,61 @@ def measure(args, scratch, began):
     data = args.data or os.path.join(scratch, "data")
     os.makedirs(data, exist_ok=True)
     log(f"making the data sets in {data}")
-    paths = datasets.make(data)
+    paths = {name: os.path.abspath(path) for name, path in datasets.make(data).items()}
 
-    penwick = Penwick(args.program, args.penwick, scratch)
     peers = [] if args.no_peers else [p for p in PEERS if shutil.which(p)]
     xsession = XSession(scratch) if peers or shutil.which("Xvfb") else None
+    penwick = Penwick(args.program, args.penwick, scratch, xsession.bus_address if xsession else None)
 
     jobs = []
 
     def add(group, dataset, subject, run):
         jobs.append(Job((group, dataset), subject, run))
 
+    def add_x(group, dataset, command, action=None):
+        """A job of Penwick (its real binary) or a peer under Xvfb."""
+        subject = "penwick" if command[0] == args.penwick else command[0]
+        add(group, dataset, subject, lambda s: xsession.measure(command, action))
+
     add("startup", "", "penwick", penwick.startup)
     add("startup", "", "limit:bare Qt window", penwick.bare_startup)
     if xsession:
-        add("startup-x", "", "penwick", lambda s: xsession.measure([args.penwick]))
+        add_x("startup-x", "", [args.penwick])
         for peer in peers:
-            add("startup-x", "", peer, lambda s, peer=peer: xsession.measure([peer]))
+            add_x("startup-x", "", [peer])
     for name in ALL_SETS:
         path = paths[name]
         add("open", name, "limit:cat", lambda s, path=path: limit_read(path, s))
         add("open", name, "penwick", lambda s, path=path: penwick.open(path, s))
-        if name in PROSE:
+    if xsession:
+        for name in OPEN_X:
+            path = paths[name]
+            add_x("open-x", name, [args.penwick], open_through_dialog(path))
             for peer in peers:
-                add("open", name, peer, lambda s, path=path, peer=peer: xsession.measure([peer, path]))
-    for name in ALL_SETS:
+                add_x("open-x", name, [peer, path])
+    for name in EDITED_SETS:
         path = paths[name]
         add("save", name, "limit:cp", lambda s, path=path: limit_cp(path, s))
         add("save", name, "limit:cp+sync", lambda s, path=path: limit_cp_sync(path, s))
         add("save", name, "penwick", lambda s, path=path: penwick.save(path, s))
-    for name in ALL_SETS:
+    for name in EDITED_SETS:
         path = paths[name]
         add("wordcount", name, "limit:wc -w", lambda s, path=path: limit_wc(path, s))
         add("wordcount", name, "penwick", lambda s, path=path: penwick.wordcount(path, s))
-    add("type-end", "prose-10mb-crlf.txt", "penwick",
-        lambda s: penwick.type_end(paths["prose-10mb-crlf.txt"], s))
+    for name in ("prose-10mb-crlf.txt", "line-10mb.txt"):
+        add("type-end", name, "penwick", lambda s, path=paths[name]: penwick.type_end(path, s))
+        for peer in peers:
+            add_x("type-end", name, [peer, paths[name]], keys_timed("ctrl+End", timed_key="x", check_edit=True))
     add("type-middle", "line-10mb.txt", "penwick",
         lambda s: penwick.type_middle(paths["line-10mb.txt"], s))
+    add("ctrl-end", "line-10mb.txt", "penwick", lambda s: penwick.ctrl_end(paths["line-10mb.txt"], s))
+    for peer in peers:
+        add_x("ctrl-end", "line-10mb.txt", [peer, paths["line-10mb.txt"]], keys_timed(timed_key="ctrl+End"))
     add("selectall", "prose-100mb-crlf.txt", "penwick",
         lambda s: penwick.select_all(paths["prose-100mb-crlf.txt"], s))
+    add("resize", "prose-100mb-crlf.txt", "penwick", lambda s: penwick.resize(paths["prose-100mb-crlf.txt"], s))
+    for peer in peers:
+        add_x("resize", "prose-100mb-crlf.txt", [peer, paths["prose-100mb-crlf.txt"]], resize_timed)
 
     if args.only:
         pattern = re.compile(args.only)
@@ -355,6 +512,7 @@ def measure(args, scratch, began):
                     job.wall.append(time.monotonic() - job_began)
                 except TooSlow as slow:
                     job.too_slow = slow.seconds
+                    job.too_slow_what = slow.what
                     log(f"  {job.key[0]} {job.key[1]} {job.subject}: {slow}, not run again")
                 except (Failed, subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
                     job.error = str(error)
@@ -387,14 +545,38 @@ ROWS = [
     ("startup-x", "start-up, Xvfb: resident when idle (MB)", "rss_mb", 1, None, None, None),
     ("open", "open {data} (s)", "seconds", 3, "cat", None, None),
     ("open", "open {data}: peak resident (MB)", "hwm_mb", 0, None, None, None),
+    ("open-x", "open {data}, Xvfb: to text shown and idle (s) [a]", "seconds", 3, None, None, None),
+    ("open-x", "open {data}, Xvfb: peak resident (MB)", "hwm_mb", 0, None, None, None),
     ("save", "save {data} (s)", "seconds", 3, "cp+sync", None, None),
     ("save", "save {data}, against plain cp (s)", "seconds", 3, "cp", None, HUNDRED),
+    ("save", "save {data}: peak resident during the save (MB)", "hwm_mb", 0, None, None, None),
+    ("save", "save {data}: resident added by the save (MB)", "added_mb", 0, None, None, None),
     ("wordcount", "word count {data}: text area's text, then the count (s)", "seconds", 3, "wc -w", None, None),
     ("wordcount", "word count {data}: the count alone (ms)", "count_seconds", 1, "wc -w", None, None),
-    ("type-end", "one key at the end of {data} (ms)", "seconds", 2, None, None, None),
+    ("type-end", "one key at the end of {data} (ms) [b]", "seconds", 2, None, None, None),
     ("type-middle", "one key in the middle of {data} (ms)", "seconds", 1, None, (0.016, None), None),
+    ("ctrl-end", "Ctrl+End in {data} (ms) [b]", "seconds", 1, None, None, None),
     ("selectall", "Select All in {data} (s)", "seconds", 3, None, None, None),
+    ("resize", "window 10 % narrower with {data} open, to the next paint (s) [b]", "seconds", 3,
+     None, None, None),
 ]
+
+# Rows whose peer figures are timed from an event until the peer is idle again.
+TIMED_TO_IDLE = {"type-end", "ctrl-end", "resize"}
+
+FOOTNOTES = [
+    "[a] Penwick: its real binary under Xvfb, File > Open driven by real keys (Ctrl+O, the path "
+    "typed into the dialog, Return), timed from Return until the caption names the file and the "
+    "process is idle. Peers: started with the file on the command line, timed from their start "
+    "to the window shown and the process idle, so their start-up (row \"start-up, Xvfb\") is "
+    "included in their figure.",
+    "[b] Penwick: offscreen, from the event to the text area's next paint. Peers: under Xvfb with "
+    "the file opened first (not timed), from the real key (or the window's new size) until the "
+    "process is idle again, which is known to a clock tick (10 ms). \"read-only\": the "
+    "peer marks a changed document in its caption after a key in prose, but not here: it "
+    "refuses to edit the long line.",
+]
+
 
 TARGETS = {
     ("open", "seconds", "prose-10mb-crlf.txt"): (0.25, None),
@@ -439,12 +621,32 @@ def render(jobs, peers, runs, elapsed):
                 taken = "seconds" if subject.startswith("limit:") and figure.endswith("seconds") else figure
                 return [r[taken] * scale for r in job.results if r.get(taken) is not None]
 
+            def read_only(subject):
+                """The peer marks edits of prose in its caption, and the key here made none."""
+                job = subjects.get(subject)
+                prose = by_key.get((group, "prose-10mb-crlf.txt"), {}).get(subject)
+                if not job or not job.results or not prose or dataset == "prose-10mb-crlf.txt":
+                    return False
+                marks = [r.get("edited") for r in prose.results]
+                return bool(marks) and all(m == 1 for m in marks) and \
+                    all(r.get("edited") == 0 for r in job.results)
+
             def cell(subject):
                 job = subjects.get(subject)
                 if job and job.error and not job.results:
                     return f"failed: {job.error}"
                 if job and job.too_slow and not job.results:
-                    return f"> {job.too_slow:g} s (stopped)" if figure == "seconds" else "– (stopped)"
+                    step = f"{job.too_slow_what} " if job.too_slow_what else ""
+                    return f"{step}> {job.too_slow:g} s (stopped)" if figure == "seconds" or step \
+                        else "– (stopped)"
+                if read_only(subject):
+                    return "read-only"
+                # Idle is told from CPU time, which grows in whole clock ticks: a peer
+                # that handled the event in less than one is only known to be that fast.
+                tick = scale / CLK_TCK
+                if subject in peers and group in TIMED_TO_IDLE and values(subject) and \
+                        max(values(subject)) < tick:
+                    return f"< {tick:g} (one tick)"
                 text = median_cell(values(subject), digits)
                 if job and job.too_slow:
                     text += f", and one run > {job.too_slow:g}"
@@ -455,12 +657,17 @@ def render(jobs, peers, runs, elapsed):
                 continue
             limit_key = f"limit:{limit_name}" if limit_name else None
             limit_values = values(limit_key) if limit_key else []
-            peer_medians = {p: statistics.median(values(p)) for p in peers if values(p)}
+            peer_medians = {p: statistics.median(values(p)) for p in peers
+                            if values(p) and not read_only(p)}
             best_peer = min(peer_medians, key=peer_medians.get) if peer_medians else None
             ratio_limit = (statistics.median(mine) / statistics.median(limit_values)
                            if mine and limit_values else None)
             ratio_peer = (statistics.median(mine) / peer_medians[best_peer]
                           if mine and best_peer else None)
+            if ratio_peer is not None and group in TIMED_TO_IDLE and \
+                    peer_medians[best_peer] < scale / CLK_TCK:
+                ratio_peer = None   # the best peer is faster than can be told
+
             # The save target is set against cp + sync, not against the plain cp row.
             target = row_target if limit_name == "cp" else TARGETS.get((group, figure, dataset), row_target)
             target_text = ""
@@ -493,6 +700,7 @@ def render(jobs, peers, runs, elapsed):
             if figure == "seconds" and mine and statistics.median(mine) / scale > 1:
                 notes.append(f"- {label.format(data=name)}: the window is frozen for "
                              f"{statistics.median(mine) / scale:.1f} s")
+    lines += ["", *FOOTNOTES]
     if notes:
         lines += ["", "Slower than 10× the best peer, or freezing the window over 1 s:", *notes]
     return "\n".join(lines)

@@ -96,6 +96,17 @@ def _single_line(path, pool, rng, size):
             written += len(block)
 
 
+def _hex_line(path, rng, size):
+    """One line of hexadecimal digits with no space or line end, `size` bytes long."""
+    with open(path, "wb") as out:
+        written = 0
+        while written < size:
+            block = rng.randbytes(min(1 << 20, (size - written + 1) // 2)).hex().encode("ascii")
+            block = block[:size - written]
+            out.write(block)
+            written += len(block)
+
+
 MB = 1000 * 1000
 
 DATASETS = {
@@ -107,6 +118,7 @@ DATASETS = {
     "utf8-10mb-crlf.txt": ("UTF-8 10 MB, multi-byte", 10 * MB),
     "line-1mb.txt": ("one line of 1 MB", 1 * MB),
     "line-10mb.txt": ("one line of 10 MB", 10 * MB),
+    "hex-10mb.txt": ("one line of 10 MB of hex digits, no space", 10 * MB),
 }
 
 
@@ -129,6 +141,8 @@ def make(folder, only=None):
             _write(path, prose, local, size, "\n" if name.endswith("-lf.txt") else "\r\n")
         elif name.startswith("utf8"):
             _write(path, mixed, local, size, "\r\n")
+        elif name.startswith("hex"):
+            _hex_line(path, local, size)
         else:
             _single_line(path, WORDS, local, size)
     return paths

@@ -10,6 +10,8 @@
 //   penwick-bench type-end FILE [KEYS]
 //   penwick-bench type-middle FILE [KEYS]
 //   penwick-bench selectall FILE
+//   penwick-bench ctrl-end FILE      (the caret from the start to the end of the text)
+//   penwick-bench resize FILE        (the window one step narrower, to the next paint)
 
 #include "app/Application.h"
 #include "app/Services.h"
@@ -195,6 +197,16 @@ struct Figures
     }
 };
 
+// Sets VmHWM back to the present resident size (Linux 4.0 and later); false when the
+// kernel refuses.
+bool resetPeak()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return bool(clear);
+}
+
 int fail(const char *what)
 {
     std::fprintf(stderr, "penwick-bench: %s\n", what);
@@ -235,6 +247,8 @@ private:
     int wordcount(const QString &path);
     int typing(const QString &path, bool middle, int keys);
     int selectAll(const QString &path);
+    int ctrlEnd(const QString &path);
+    int resize(const QString &path);
 
     void showWindow();
     bool load(const QString &path);
@@ -325,6 +339,9 @@ int Bench::save(const QString &path, const QString &output)
     if (!load(path))
         return fail("the text did not load");
     dialogs.choose(output);
+    // The peak resident from here on is the save's own, not the open's.
+    const bool peakReset = resetPeak();
+    const double rssBefore = statusMegabytes("VmRSS");
     const auto start = Clock::now();
     window.menuItem(QStringLiteral("mnuFileSaveAs"))->trigger();
     const double seconds = secondsSince(start);
@@ -332,29 +349,43 @@ int Bench::save(const QString &path, const QString &output)
         return fail("File > Save As did not write the file");
     Figures figures;
     figures.add("seconds", seconds);
-    figures.add("hwm_mb", statusMegabytes("VmHWM"));
+    if (peakReset) {
+        const double peak = statusMegabytes("VmHWM");
+        figures.add("hwm_mb", peak);
+        figures.add("added_mb", peak - rssBefore);
+    }
     figures.add("bytes", double(QFile(output).size()));
     figures.print("save");
     return 0;
 }
 
-// What Tools > Word Count does, without its message box: the text area's text,
-// then the count; each step is timed as well.
+// What Tools > Word Count does, without its message box: one pass over the text
+// area's stored pieces that counts. A pass that only takes the pieces is timed as
+// well; the count's share is the difference.
 int Bench::wordcount(const QString &path)
 {
     showWindow();
     if (!load(path))
         return fail("the text did not load");
     const auto start = Clock::now();
-    const QString text = window.txtNotepad->text();
+    qsizetype bytes = 0;
+    window.txtNotepad->forEachStoredPiece([&](QByteArrayView piece) {
+        bytes += piece.size();
+        return true;
+    });
     const double textSeconds = secondsSince(start);
-    const auto countStart = Clock::now();
-    const qsizetype count = wordCount(text);
-    const double countSeconds = secondsSince(countStart);
+    const auto commandStart = Clock::now();
+    WordCounter counter;
+    window.txtNotepad->forEachStoredPiece([&](QByteArrayView piece) {
+        counter.add(piece);
+        return true;
+    });
+    const qsizetype count = counter.count();
+    const double seconds = secondsSince(commandStart);
     Figures figures;
-    figures.add("seconds", secondsSince(start));
+    figures.add("seconds", seconds);
     figures.add("text_seconds", textSeconds);
-    figures.add("count_seconds", countSeconds);
+    figures.add("count_seconds", std::max(0.0, seconds - textSeconds));
     figures.add("words", double(count));
     figures.add("hwm_mb", statusMegabytes("VmHWM"));
     figures.print("wordcount");
@@ -439,6 +470,64 @@ int Bench::selectAll(const QString &path)
     return 0;
 }
 
+// Ctrl+End from the start of the text: the caret's move to the end and the paint of
+// the view there.
+int Bench::ctrlEnd(const QString &path)
+{
+    showWindow();
+    if (!load(path))
+        return fail("the text did not load");
+    TextBox &text = *window.txtNotepad;
+    text.setSelStart(0);
+    text.setFocus();
+    settle();
+    PaintWatch watch(textArea());
+    textArea()->update();
+    watch.waitBeyond(0);
+    const int painted = watch.paints;
+    const auto start = Clock::now();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_End, Qt::ControlModifier);
+    QCoreApplication::sendEvent(text.inputWidget(), &press);
+    QCoreApplication::sendEvent(text.inputWidget(), &release);
+    if (!watch.waitBeyond(painted))
+        return fail("the text area never painted after Ctrl+End");
+    const double seconds = secondsSince(start);
+    if (text.selStart() != text.textLength())
+        return fail("Ctrl+End did not take the caret to the end");
+    Figures figures;
+    figures.add("seconds", seconds);
+    figures.add("hwm_mb", statusMegabytes("VmHWM"));
+    figures.print("ctrl-end");
+    return 0;
+}
+
+// The window made 10 % narrower, as a person dragging its edge: the time until the
+// text area has painted at its new width.
+int Bench::resize(const QString &path)
+{
+    showWindow();
+    if (!load(path))
+        return fail("the text did not load");
+    PaintWatch watch(textArea());
+    textArea()->update();
+    watch.waitBeyond(0);
+    const int painted = watch.paints;
+    const int widthBefore = textArea()->width();
+    const auto start = Clock::now();
+    window.resize(window.width() * 9 / 10, window.height());
+    if (!watch.waitBeyond(painted))
+        return fail("the text area never painted after the resize");
+    const double seconds = secondsSince(start);
+    if (textArea()->width() >= widthBefore)
+        return fail("the text area did not get narrower");
+    Figures figures;
+    figures.add("seconds", seconds);
+    figures.add("hwm_mb", statusMegabytes("VmHWM"));
+    figures.print("resize");
+    return 0;
+}
+
 int Bench::run(const QStringList &args)
 {
     const QString scenario = args.value(0);
@@ -454,6 +543,10 @@ int Bench::run(const QStringList &args)
         return typing(args[1], scenario == QLatin1String("type-middle"), args.size() > 2 ? args[2].toInt() : 50);
     if (scenario == QLatin1String("selectall") && args.size() == 2)
         return selectAll(args[1]);
+    if (scenario == QLatin1String("ctrl-end") && args.size() == 2)
+        return ctrlEnd(args[1]);
+    if (scenario == QLatin1String("resize") && args.size() == 2)
+        return resize(args[1]);
     return fail("unknown scenario or wrong arguments");
 }
 

@@ -1,5 +1,6 @@
-// Word count on a large text: the count itself and the whole command's work (the
-// text area's text, then the count), next to reading the file and `wc -w`.
+// Word count on a large text: the count itself over the file's UTF-8, and the whole
+// command's work (a pass over the text area's stored pieces that counts), next to
+// reading the file and `wc -w`.
 //
 //   bench_wordcount [FILE]    without FILE, 100 MB of generated text
 #include "textarea/TextBox.h"
@@ -67,15 +68,15 @@ int main(int argc, char *argv[])
         generate(path, 100'000'000);
     }
 
-    QString text;
+    QByteArray bytes;
     const double read = best(3, [&] {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             qFatal("cannot read %s", qPrintable(path));
-        text = QString::fromUtf8(file.readAll());
+        bytes = file.readAll();
     });
     qsizetype count = 0;
-    const double counting = best(5, [&] { count = wordCount(text); });
+    const double counting = best(5, [&] { count = wordCount(bytes); });
 
     QByteArray wcOutput;
     const double wc = best(3, [&] {
@@ -86,12 +87,19 @@ int main(int argc, char *argv[])
     });
 
     TextBox area;
-    area.setText(text);
+    area.loadStoredText(bytes, 0, bytes.size(), QStringLiteral("\r\n"));
     qsizetype fromArea = 0;
-    const double command = best(3, [&] { fromArea = wordCount(area.text()); });
+    const double command = best(3, [&] {
+        WordCounter counter;
+        area.forEachStoredPiece([&](QByteArrayView piece) {
+            counter.add(piece);
+            return true;
+        });
+        fromArea = counter.count();
+    });
 
-    std::printf("file            %s, %lld characters\n", qPrintable(path), static_cast<long long>(text.size()));
-    std::printf("read + decode   %8.1f ms\n", read);
+    std::printf("file            %s, %lld bytes\n", qPrintable(path), static_cast<long long>(bytes.size()));
+    std::printf("read            %8.1f ms\n", read);
     std::printf("wordCount       %8.1f ms   %lld words\n", counting, static_cast<long long>(count));
     std::printf("text area+count %8.1f ms   %lld words\n", command, static_cast<long long>(fromArea));
     std::printf("wc -w           %8.1f ms   %s (counts whitespace-separated words)\n", wc, wcOutput.constData());

@@ -1,6 +1,7 @@
 #include "BasicCalc.h"
 
 #include "platform/AccessibleWindow.h"
+#include "platform/LastGuard.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 
@@ -77,7 +78,9 @@ BasicCalc::BasicCalc(platform::MessageBox &messages)
         button->setAutoDefault(false);
         button->setGeometry(twips.toPixels(place.left, place.top, place.width, buttonHeight));
         button->installEventFilter(this);
-        connect(button, &QPushButton::clicked, this, [this, index] { Command1_Click(index); });
+        // Under the last guard, so that no error unwinds through Qt's frames.
+        connect(button, &QPushButton::clicked, this,
+                platform::guarded(messages, [this, index] { Command1_Click(index); }));
         Command1[index] = button;
     }
 

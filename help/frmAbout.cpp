@@ -6,6 +6,7 @@
 #include "PaletteRule.h"
 #include "platform/Error.h"
 #include "platform/FileSearch.h"
+#include "platform/LastGuard.h"
 #include "platform/Launcher.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
@@ -87,7 +88,9 @@ frmAbout::frmAbout(const AboutServices &services, QWidget *owner)
     });
     fitFontToWidth(Text1, Text1->text());
     Text1->setCursorPosition(0);
-    connect(Link::make(Text1), &Link::Click, this, &frmAbout::Text1_Click);
+    // Each handler Qt calls runs under the last guard, so no error unwinds through Qt's frames.
+    connect(Link::make(Text1), &Link::Click, this,
+            platform::guarded(services.messages, [this] { Text1_Click(); }));
 
     // The picture box sizes itself to the 32 x 32 icon inside its sunken border.
     picIcon = new QLabel(this);
@@ -109,19 +112,21 @@ frmAbout::frmAbout(const AboutServices &services, QWidget *owner)
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setGeometry(twips.toPixels(4245, 2625, 1467, 345));
     cmdOK->setDefault(true);
-    connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
+    connect(cmdOK, &QPushButton::clicked, this, platform::guarded(services.messages, [this] { cmdOK_Click(); }));
 
     cmdSysInfo = new QPushButton(tr("&System Info..."), this);
     cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
     cmdSysInfo->setGeometry(twips.toPixels(4260, 3075, 1452, 345));
-    connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);
+    connect(cmdSysInfo, &QPushButton::clicked, this,
+            platform::guarded(services.messages, [this] { cmdSysInfo_Click(); }));
 
     lblurl = label(this, "lblurl", tr("Click here to go to the penwick website"),
                    twips.toPixels(360, 3000, 2775, 255));
     lblurl->setWordWrap(false);
     lblurl->setFont(sansSerif(8.25));
     fitFontToWidth(lblurl, lblurl->text());
-    connect(Link::make(lblurl), &Link::Click, this, &frmAbout::lblurl_Click);
+    connect(Link::make(lblurl), &Link::Click, this,
+            platform::guarded(services.messages, [this] { lblurl_Click(); }));
 
     lblDescription = label(this, "lblDescription",
                            tr("Penwick is a small, fast editor for plain-text files, with a "

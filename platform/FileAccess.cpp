@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <new>
@@ -588,14 +589,27 @@ FileBytes readWhole(const QString &path)
     FileBytes result{{}, identityFrom(st, symlink)};
     QByteArray &bytes = result.bytes;
     try {
-        // As much as the file has now; more if it grows meanwhile.
+        // As much as the file has now; more if it grows meanwhile. The end is found
+        // with a small read aside, so that a file read whole is never moved to grow.
         bytes.resize(qsizetype(st.st_size));
         qsizetype got = 0;
         for (;;) {
             if (got == bytes.size()) {
-                if (bytes.size() >= largestFile)
+                char probe[4096];
+                const ssize_t n = ::read(file.get(), probe, sizeof probe);
+                if (n < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    failToOpen(path, errorText(errno));
+                }
+                if (n == 0)
+                    break;
+                if (bytes.size() + n > largestFile)
                     failToOpen(path, Messages::tr("It is larger than 2 GB, more than the editor can hold."));
-                bytes.resize(std::min<qsizetype>(largestFile, bytes.size() + (1 << 16)));
+                bytes.resize(std::min<qsizetype>(largestFile, bytes.size() + std::max<qsizetype>(n, 1 << 16)));
+                std::memcpy(bytes.data() + got, probe, size_t(n));
+                got += n;
+                continue;
             }
             const ssize_t n = ::read(file.get(), bytes.data() + got, size_t(bytes.size() - got));
             if (n < 0) {

@@ -5,7 +5,24 @@
 #include <QCoreApplication>
 #include <QProcess>
 
+#include <algorithm>
+
 namespace platform {
+
+QString commandWord(const QString &word)
+{
+    // The line is split as QProcess::splitCommand splits it: at every character that
+    // QChar::isSpace() takes for white space, outside double quotes, and three double
+    // quotes in a row stand for one.
+    const bool plain = !word.isEmpty() && std::none_of(word.cbegin(), word.cend(), [](QChar c) {
+        return c.isSpace() || c == QLatin1Char('"');
+    });
+    if (plain)
+        return word;
+    QString quoted = word;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
 
 void QtLauncher::start(const QString &commandLine)
 {

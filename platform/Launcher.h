@@ -15,6 +15,11 @@ public:
     virtual void start(const QString &commandLine) = 0;
 };
 
+/// `word` as one word of a command line, read back by Launcher::start as it stands
+/// whatever characters it holds: quoted where it holds white space of any kind or a
+/// double quote.
+QString commandWord(const QString &word);
+
 class QtLauncher : public Launcher
 {
 public:

@@ -9,6 +9,7 @@
 #include <QPrinterInfo>
 #include <QTextLayout>
 
+#include <cstring>
 #include <memory>
 
 namespace platform {
@@ -20,46 +21,97 @@ const char *const noPrinter =
 
 // Lays the text out line by line, wrapping a line at the page width (at a word
 // boundary where there is one) and starting a new page when one is full.
-void layOut(QPainter &painter, QPrinter &printer, const QString &text)
+class PageLayout
 {
-    const QSizeF page = printer.pageLayout().paintRectPixels(printer.resolution()).size();
-    const QFont font(painter.font(), &printer);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTabStopDistance(8 * QFontMetricsF(font, &printer).horizontalAdvance(u' '));
+public:
+    PageLayout(QPainter &painter, QPrinter &printer)
+        : m_painter(painter),
+          m_printer(printer),
+          m_page(printer.pageLayout().paintRectPixels(printer.resolution()).size()),
+          m_font(painter.font(), &printer)
+    {
+        m_option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        m_option.setTabStopDistance(8 * QFontMetricsF(m_font, &printer).horizontalAdvance(u' '));
+    }
 
-    qreal y = 0;
-    qsizetype start = 0;
-    while (start <= text.size()) {
-        qsizetype end = text.indexOf(u'\n', start);
-        if (end < 0)
-            end = text.size();
-        QString line = text.sliced(start, end - start);
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        start = end + 1;
-
-        QTextLayout layout(line, font, &printer);
-        layout.setTextOption(option);
+    void addLine(QByteArrayView stored)
+    {
+        QTextLayout layout(fromStored(stored), m_font, &m_printer);
+        layout.setTextOption(m_option);
         layout.beginLayout();
         for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine())
-            row.setLineWidth(page.width());
+            row.setLineWidth(m_page.width());
         layout.endLayout();
         for (int i = 0; i < layout.lineCount(); ++i) {
             const QTextLine row = layout.lineAt(i);
-            if (y > 0 && y + row.height() > page.height()) {
-                printer.newPage();
-                y = 0;
+            if (m_y > 0 && m_y + row.height() > m_page.height()) {
+                m_printer.newPage();
+                m_y = 0;
             }
-            row.draw(&painter, QPointF(0, y - row.y()));
-            y += row.height();
+            row.draw(&m_painter, QPointF(0, m_y - row.y()));
+            m_y += row.height();
         }
     }
+
+private:
+    QPainter &m_painter;
+    QPrinter &m_printer;
+    const QSizeF m_page;
+    const QFont m_font;
+    QTextOption m_option;
+    qreal m_y = 0;
+};
+
+// The first CR or LF at or after `from`, or the end.
+qsizetype findBreak(QByteArrayView piece, qsizetype from)
+{
+    const char *const data = piece.data();
+    const char *const end = data + piece.size();
+    const char *lf = static_cast<const char *>(std::memchr(data + from, '\n', size_t(end - data - from)));
+    const char *cr = static_cast<const char *>(std::memchr(data + from, '\r', size_t((lf ? lf : end) - data - from)));
+    return (cr ? cr : lf ? lf : end) - data;
+}
+
+// Hands each line of the text to `page`, a line that spans pieces gathered first.
+void layOut(PageLayout &page, const StoredPieces &text)
+{
+    QByteArray gathered;
+    bool afterCr = false; // a piece ended in a CR, whose LF may open the next
+    text([&](QByteArrayView piece) {
+        qsizetype at = 0;
+        if (afterCr && !piece.isEmpty()) {
+            at = piece[0] == '\n' ? 1 : 0;
+            afterCr = false;
+        }
+        while (at < piece.size()) {
+            const qsizetype end = findBreak(piece, at);
+            if (end == piece.size()) {
+                gathered.append(piece.sliced(at));
+                break;
+            }
+            if (gathered.isEmpty()) {
+                page.addLine(piece.sliced(at, end - at));
+            } else {
+                gathered.append(piece.sliced(at, end - at));
+                page.addLine(gathered);
+                gathered.clear();
+            }
+            at = end + 1;
+            if (piece[end] == '\r') {
+                if (at == piece.size())
+                    afterCr = true;
+                else if (piece[at] == '\n')
+                    ++at;
+            }
+        }
+        return true;
+    });
+    page.addLine(gathered);
 }
 
 } // namespace
 
-void QtPrinter::print(const QString &text)
+void QtPrinter::print(const StoredPieces &text)
 {
     std::unique_ptr<QPrinter> printer;
     if (m_pdfOutput.isEmpty()) {
@@ -81,7 +133,8 @@ void QtPrinter::print(const QString &text)
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(10);
     painter.setFont(font);
-    layOut(painter, *printer, text);
+    PageLayout page(painter, *printer);
+    layOut(page, text);
     if (!painter.end() || printer->printerState() == QPrinter::Error)
         throw Error(QCoreApplication::translate("platform::Printer",
                                                 "The text could not be printed: the printer reported an error."));

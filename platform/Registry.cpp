@@ -1,5 +1,7 @@
 #include "Registry.h"
 
+#include "Launcher.h"
+
 #include <QStandardPaths>
 
 #include <cstring>
@@ -14,16 +16,6 @@ const QByteArray sysInfoValue = QByteArrayLiteral("PATH");
 // Programs that show what the machine is made of, best first.
 const char *const sysInfoPrograms[] = {"hardinfo", "kinfocenter", "gnome-system-monitor"};
 
-// The path as one word of a command line, as QProcess::splitCommand reads it back.
-QString quoted(QString path)
-{
-    if (!path.contains(QLatin1Char(' ')) && !path.contains(QLatin1Char('"'))
-        && !path.contains(QLatin1Char('\t')))
-        return path;
-    path.replace(QLatin1String("\""), QLatin1String("\"\"\""));
-    return QLatin1Char('"') + path + QLatin1Char('"');
-}
-
 } // namespace
 
 QString DesktopRegistry::systemInformationCommand()
@@ -31,7 +23,7 @@ QString DesktopRegistry::systemInformationCommand()
     for (const char *program : sysInfoPrograms) {
         const QString found = QStandardPaths::findExecutable(QString::fromLatin1(program));
         if (!found.isEmpty())
-            return quoted(found);
+            return commandWord(found);
     }
     return {};
 }

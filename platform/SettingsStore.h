@@ -14,6 +14,7 @@ public:
     virtual QString read(const QString &application, const QString &section, const QString &key,
                          const QString &defaultValue) = 0;
     /// Stores `text`, creating section and key as needed; an error when the store cannot be written.
+    /// A store that cannot be read whole is replaced by one that keeps what this section held.
     virtual void write(const QString &application, const QString &section, const QString &key,
                        const QString &text) = 0;
 };

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 
 namespace platform {
 
@@ -29,47 +31,34 @@ struct Messages
     Q_DECLARE_TR_FUNCTIONS(platform::TextFile)
 };
 
-constexpr auto utf8Flags = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+// Text is converted in chunks of about this many bytes, so that no conversion holds
+// a second copy of a large text.
+constexpr qsizetype chunkBytes = qsizetype(1) << 16;
 
-// UTF-8 is decoded in slices so that a file that is not UTF-8 stops early; a slice
-// never ends inside a multi-byte sequence.
-constexpr qsizetype utf8Slice = qsizetype(1) << 20;
-
-bool decodeUtf8(QByteArrayView bytes, QString &text)
+bool isC1Control(char16_t unit)
 {
-    QStringDecoder decoder(QStringConverter::Utf8, utf8Flags);
-    text = QString(decoder.requiredSpace(bytes.size()), Qt::Uninitialized);
-    QChar *const begin = text.data();
-    QChar *out = begin;
-    qsizetype at = 0;
-    while (at < bytes.size()) {
-        const qsizetype limit = std::min(at + utf8Slice, bytes.size());
-        qsizetype end = limit;
-        while (end < bytes.size() && end > at && (quint8(bytes[end]) & 0xC0) == 0x80)
-            --end;
-        if (end == at)
-            end = limit;
-        out = decoder.appendToBuffer(out, bytes.sliced(at, end - at));
-        if (decoder.hasError())
-            return false;
-        at = end;
-    }
-    text.resize(out - begin);
-    return true;
+    return unit >= 0x80 && unit < 0xA0;
 }
 
-bool decodeUtf16(QByteArrayView bytes, bool littleEndian, QString &text)
+// Appends the stored form of UTF-16 code units in the file's byte order: every
+// sequence of 16-bit units is a text, unpaired surrogates included, so the file comes
+// back unit for unit.
+void storeUtf16(QByteArrayView bytes, bool littleEndian, QByteArray &stored)
 {
-    if (bytes.size() % 2 != 0)
-        return false;
-    // Every sequence of 16-bit units is a QString, unpaired surrogates included, so
-    // the file comes back unit for unit.
-    text = QString(bytes.size() / 2, Qt::Uninitialized);
-    if (littleEndian)
-        qFromLittleEndian<char16_t>(bytes.data(), text.size(), text.data());
-    else
-        qFromBigEndian<char16_t>(bytes.data(), text.size(), text.data());
-    return true;
+    std::array<char16_t, chunkBytes / 2> units;
+    stored.reserve(bytes.size() / 2 + 16);
+    for (qsizetype at = 0; at < bytes.size();) {
+        qsizetype count = std::min<qsizetype>(units.size(), (bytes.size() - at) / 2);
+        if (littleEndian)
+            qFromLittleEndian<char16_t>(bytes.data() + at, count, units.data());
+        else
+            qFromBigEndian<char16_t>(bytes.data() + at, count, units.data());
+        // A pair is kept whole in one chunk, so that it is stored as one character.
+        if (at + 2 * count < bytes.size() && QChar::isHighSurrogate(units[count - 1]))
+            --count;
+        appendStored(QStringView(units.data(), count), stored);
+        at += 2 * count;
+    }
 }
 
 // Every byte's character, so that decoding is one lookup a byte.
@@ -80,29 +69,28 @@ constexpr std::array<char16_t, 256> cp1252Table = [] {
     return table;
 }();
 
-QString decodeWindows1252(QByteArrayView bytes)
+void storeWindows1252(QByteArrayView bytes, QByteArray &stored)
 {
-    QString text(bytes.size(), Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    for (const char c : bytes)
-        *out++ = cp1252Table[quint8(c)];
-    return text;
-}
-
-bool isC1Control(char16_t unit)
-{
-    return unit >= 0x80 && unit < 0xA0;
+    std::array<char16_t, chunkBytes> units;
+    stored.reserve(bytes.size() + 16);
+    for (qsizetype at = 0; at < bytes.size(); at += qsizetype(units.size())) {
+        const QByteArrayView chunk = bytes.sliced(at, std::min<qsizetype>(units.size(), bytes.size() - at));
+        char16_t *out = units.data();
+        for (const char c : chunk)
+            *out++ = cp1252Table[quint8(c)];
+        appendStored(QStringView(units.data(), chunk.size()), stored);
+    }
 }
 
 // A guessed code page is kept only when it reads the bytes without a fault, gives no
 // C1 control characters (what an ISO 8859 page makes of bytes that were meant for a
 // Windows page) and encodes the text back to exactly the same bytes.
-bool decodeLegacy(QByteArrayView bytes, const QByteArray &codec, QString &text)
+bool decodeLegacy(QByteArrayView bytes, const QByteArray &codec, QByteArray &stored)
 {
     QStringDecoder decoder(codec.constData(), QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     if (!decoder.isValid())
         return false;
-    text = decoder.decode(bytes);
+    const QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return false;
     const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());
@@ -110,184 +98,129 @@ bool decodeLegacy(QByteArrayView bytes, const QByteArray &codec, QString &text)
         return false;
     QStringEncoder encoder(codec.constData(), QStringConverter::Flag::Stateless);
     const QByteArray back = encoder.encode(text);
-    return !encoder.hasError() && back == bytes;
+    if (encoder.hasError() || back != bytes)
+        return false;
+    stored = toStored(text);
+    return true;
 }
 
-// Takes one line end off the end of the text and returns the style of the first one.
+// Leaves one line end out of the text and takes the style of the first one.
 void takeLineEnds(Document &document)
 {
-    QString &text = document.text;
-    const QChar *const data = text.constData();
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        if (data[i] == u'\n') {
-            document.format.lineEnd = LineEnd::Lf;
-            break;
-        }
-        if (data[i] == u'\r') {
-            document.format.lineEnd = i + 1 < size && data[i + 1] == u'\n' ? LineEnd::CrLf : LineEnd::Cr;
-            break;
-        }
-    }
+    const char *const data = document.stored.constData() + document.from;
+    const qsizetype size = document.stored.size() - document.from;
+    const char *lf = static_cast<const char *>(std::memchr(data, '\n', size_t(size)));
+    const char *cr = static_cast<const char *>(std::memchr(data, '\r', size_t((lf ? lf : data + size) - data)));
+    if (cr)
+        document.format.lineEnd = cr + 1 < data + size && cr[1] == '\n' ? LineEnd::CrLf : LineEnd::Cr;
+    else if (lf)
+        document.format.lineEnd = LineEnd::Lf;
+    const QByteArrayView text(data, size);
     document.format.finalLineEnd = true;
-    if (text.endsWith(u"\r\n"))
-        text.chop(2);
-    else if (text.endsWith(u'\n') || text.endsWith(u'\r'))
-        text.chop(1);
-    else
+    if (text.endsWith("\r\n"))
+        document.length = size - 2;
+    else if (text.endsWith('\n') || text.endsWith('\r'))
+        document.length = size - 1;
+    else {
+        document.length = size;
         document.format.finalLineEnd = false;
+    }
 }
 
-QStringView lineEndText(LineEnd style)
+QByteArrayView lineEndText(LineEnd style)
 {
     switch (style) {
     case LineEnd::Lf:
-        return u"\n";
+        return "\n";
     case LineEnd::Cr:
-        return u"\r";
+        return "\r";
     case LineEnd::CrLf:
         break;
     }
-    return u"\r\n";
+    return "\r\n";
 }
 
-// Hands `put` the text between line breaks and the style's line end in place of each
-// break, in order; stops at the first part that `put` cannot write.
-template <typename Put>
-bool forEachPart(QStringView text, const TextFormat &format, Put &&put)
+// Gathers small pieces of output into writes of a useful size; large ones go out as
+// they are, without a copy.
+class Output
 {
-    const QStringView lineEnd = lineEndText(format.lineEnd);
-    qsizetype start = 0;
-    qsizetype cr = text.indexOf(u'\r');
-    qsizetype lf = text.indexOf(u'\n');
-    while (cr >= 0 || lf >= 0) {
-        const qsizetype at = cr < 0 ? lf : lf < 0 ? cr : std::min(cr, lf);
-        if (!put(text.sliced(start, at - start)) || !put(lineEnd))
-            return false;
-        start = at + (text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n' ? 2 : 1);
-        if (cr >= 0 && cr < start)
-            cr = text.indexOf(u'\r', start);
-        if (lf >= 0 && lf < start)
-            lf = text.indexOf(u'\n', start);
-    }
-    if (!put(text.sliced(start)))
-        return false;
-    return !format.finalLineEnd || put(lineEnd);
-}
+public:
+    explicit Output(const std::function<void(QByteArrayView)> &put) : m_put(put) { m_buffer.reserve(bufferSize); }
 
-// Room for the encoded text: line ends never grow except a lone CR or LF that becomes
-// CR LF, which the bounds below allow for.
-qsizetype roomFor(qsizetype length, qsizetype bytesPerUnit, const TextFormat &format)
-{
-    const qsizetype perUnit = format.lineEnd == LineEnd::CrLf ? 2 * bytesPerUnit : bytesPerUnit;
-    return 4 + perUnit * (length + 2);
-}
-
-// True when every line break of the text is CR LF already: a CR is always followed
-// by an LF and an LF always follows a CR. Branch-free, so the loop vectorises.
-bool onlyCrLfBreaks(QStringView text)
-{
-    const qsizetype size = text.size();
-    if (size == 0)
-        return true;
-    const char16_t *chars = text.utf16();
-    std::uint16_t lone = (chars[0] == u'\n') | (chars[size - 1] == u'\r');
-    for (qsizetype i = 1; i < size; ++i)
-        lone |= std::uint16_t((chars[i] == u'\n') != (chars[i - 1] == u'\r'));
-    return lone == 0;
-}
-
-Encoded encodeUtf8(QStringView text, const TextFormat &format, QByteArray &bytes)
-{
-    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    // Three bytes a unit at most, which also covers a lone break written as CR LF.
-    bytes = QByteArray(4 + encoder.requiredSpace(text.size() + 2), Qt::Uninitialized);
-    char *const begin = bytes.data();
-    char *out = begin;
-    if (format.encoding == Encoding::Utf8WithMark) {
-        for (const char c : {'\xEF', '\xBB', '\xBF'})
-            *out++ = c;
-    }
-    // A text whose breaks are all in the file's style already (what the text area
-    // gives for a CR LF file) is encoded in one piece rather than line by line.
-    if (format.lineEnd == LineEnd::CrLf && onlyCrLfBreaks(text)) {
-        out = encoder.appendToBuffer(out, text);
-        if (format.finalLineEnd)
-            out = encoder.appendToBuffer(out, u"\r\n");
-    } else {
-        forEachPart(text, format, [&](QStringView part) {
-            out = encoder.appendToBuffer(out, part);
-            return true;
-        });
-    }
-    bytes.truncate(out - begin);
-    // The encoder's only fault is an unpaired surrogate, which it writes as U+FFFD.
-    return encoder.hasError() ? Encoded::Replaced : Encoded::Exactly;
-}
-
-Encoded encodeUtf16(QStringView text, const TextFormat &format, QByteArray &bytes)
-{
-    const bool littleEndian = format.encoding == Encoding::Utf16LE;
-    bytes = QByteArray(roomFor(text.size(), 2, format), Qt::Uninitialized);
-    char *const begin = bytes.data();
-    char *out = begin;
-    const char16_t mark = 0xFEFF;
-    const auto put = [&](QStringView part) {
-        if (littleEndian)
-            qToLittleEndian<char16_t>(part.utf16(), part.size(), out);
-        else
-            qToBigEndian<char16_t>(part.utf16(), part.size(), out);
-        out += 2 * part.size();
-        return true;
-    };
-    put(QStringView(&mark, 1));
-    forEachPart(text, format, put);
-    bytes.truncate(out - begin);
-    return Encoded::Exactly;
-}
-
-Encoded encodeWindows1252(QStringView text, const TextFormat &format, QByteArray &bytes)
-{
-    bytes = QByteArray(roomFor(text.size(), 1, format), Qt::Uninitialized);
-    char *const begin = bytes.data();
-    char *out = begin;
-    const bool done = forEachPart(text, format, [&](QStringView part) {
-        for (const QChar c : part) {
-            const char16_t unit = c.unicode();
-            if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) {
-                *out++ = char(unit);
-                continue;
-            }
-            const auto found = std::find(cp1252High.begin(), cp1252High.end(), unit);
-            if (found == cp1252High.end())
-                return false;
-            *out++ = char(0x80 + (found - cp1252High.begin()));
+    void add(QByteArrayView bytes)
+    {
+        if (bytes.size() >= bufferSize / 4) {
+            flush();
+            m_put(bytes);
+            return;
         }
+        if (m_buffer.size() + bytes.size() > bufferSize)
+            flush();
+        m_buffer.append(bytes);
+    }
+    // Room for `size` bytes at the end of the buffer, to be taken with `commit`.
+    char *room(qsizetype size)
+    {
+        if (m_buffer.size() + size > bufferSize)
+            flush();
+        const qsizetype at = m_buffer.size();
+        m_buffer.resize(at + size);
+        return m_buffer.data() + at;
+    }
+    void commit(const char *end) { m_buffer.truncate(end - m_buffer.constData()); }
+    void flush()
+    {
+        if (!m_buffer.isEmpty())
+            m_put(m_buffer);
+        m_buffer.truncate(0);
+    }
+
+private:
+    static constexpr qsizetype bufferSize = qsizetype(1) << 20;
+    const std::function<void(QByteArrayView)> &m_put;
+    QByteArray m_buffer;
+};
+
+// Stored UTF-8 as it lies, each unpaired surrogate as U+FFFD.
+bool writeUtf8(QByteArrayView piece, Output &out, bool &replaced)
+{
+    if (piece.isEmpty())
         return true;
-    });
-    bytes.truncate(out - begin);
-    return done ? Encoded::Exactly : Encoded::Unable;
+    const char *p = piece.data();
+    const char *const end = p + piece.size();
+    const char *from = p;
+    while ((p = static_cast<const char *>(std::memchr(p, 0xED, size_t(end - p))))) {
+        if (end - p < 3 || quint8(p[1]) < 0xA0) {
+            ++p;
+            continue;
+        }
+        out.add(QByteArrayView(from, p));
+        out.add("\xEF\xBF\xBD");
+        replaced = true;
+        p += 3;
+        from = p;
+    }
+    out.add(QByteArrayView(from, end));
+    return true;
 }
 
-// Stateless, so that each part is flushed: otherwise the encoder holds a high surrogate
-// at the end of the text back for a partner that never comes, and drops it unreported.
-Encoded encodeLegacy(QStringView text, const TextFormat &format, QByteArray &bytes)
+// Cuts a piece into chunks that end on character boundaries and hands each, in UTF-16,
+// to `convert`; false as soon as `convert` is.
+template <typename Convert>
+bool forEachChunk(QByteArrayView piece, std::array<char16_t, chunkBytes> &units, Convert &&convert)
 {
-    QStringEncoder encoder(format.codecName.constData(), QStringConverter::Flag::Stateless);
-    if (!encoder.isValid())
-        return Encoded::Unable;
-    // Most code pages take a byte a character; the buffer grows for those that take more.
-    bytes = QByteArray(text.size() + 16, Qt::Uninitialized);
-    qsizetype used = 0;
-    forEachPart(text, format, [&](QStringView part) {
-        const qsizetype room = encoder.requiredSpace(part.size());
-        if (bytes.size() - used < room)
-            bytes.resize(std::max(2 * bytes.size(), used + room));
-        used = encoder.appendToBuffer(bytes.data() + used, part) - bytes.data();
-        return !encoder.hasError();
-    });
-    bytes.truncate(used);
-    return encoder.hasError() ? Encoded::Unable : Encoded::Exactly;
+    for (qsizetype at = 0; at < piece.size();) {
+        qsizetype end = std::min(piece.size(), at + chunkBytes);
+        while (end < piece.size() && end > at && (quint8(piece[end]) & 0xC0) == 0x80)
+            --end;
+        if (end == at)
+            end = std::min(piece.size(), at + chunkBytes);
+        const char16_t *last = fromStored(piece.sliced(at, end - at), units.data());
+        if (!convert(QStringView(units.data(), last)))
+            return false;
+        at = end;
+    }
+    return true;
 }
 
 // How much of a file the guess looks at: the detector reads a few MB a second, and
@@ -326,6 +259,94 @@ QByteArray windowsPageFor(const QByteArray &iso)
 
 } // namespace
 
+Encoded encode(const StoredPieces &pieces, const TextFormat &format, const std::function<void(QByteArrayView)> &put)
+{
+    Output out(put);
+    bool replaced = false;
+    std::function<bool(QByteArrayView)> write;
+    std::array<char16_t, chunkBytes> units;
+    std::optional<QStringEncoder> encoder;
+
+    switch (format.encoding) {
+    case Encoding::Utf8:
+    case Encoding::Utf8WithMark:
+        if (format.encoding == Encoding::Utf8WithMark)
+            out.add("\xEF\xBB\xBF");
+        write = [&](QByteArrayView piece) { return writeUtf8(piece, out, replaced); };
+        break;
+    case Encoding::Utf16LE:
+    case Encoding::Utf16BE: {
+        const bool littleEndian = format.encoding == Encoding::Utf16LE;
+        out.add(littleEndian ? QByteArrayView("\xFF\xFE") : QByteArrayView("\xFE\xFF"));
+        write = [&, littleEndian](QByteArrayView piece) {
+            return forEachChunk(piece, units, [&](QStringView chunk) {
+                char *to = out.room(2 * chunk.size());
+                if (littleEndian)
+                    qToLittleEndian<char16_t>(chunk.utf16(), chunk.size(), to);
+                else
+                    qToBigEndian<char16_t>(chunk.utf16(), chunk.size(), to);
+                out.commit(to + 2 * chunk.size());
+                return true;
+            });
+        };
+        break;
+    }
+    case Encoding::Windows1252:
+        write = [&](QByteArrayView piece) {
+            return forEachChunk(piece, units, [&](QStringView chunk) {
+                char *const begin = out.room(chunk.size());
+                char *to = begin;
+                for (const QChar c : chunk) {
+                    const char16_t unit = c.unicode();
+                    if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) {
+                        *to++ = char(unit);
+                        continue;
+                    }
+                    const auto found = std::find(cp1252High.begin(), cp1252High.end(), unit);
+                    if (found == cp1252High.end()) {
+                        out.commit(begin);
+                        return false;
+                    }
+                    *to++ = char(0x80 + (found - cp1252High.begin()));
+                }
+                out.commit(to);
+                return true;
+            });
+        };
+        break;
+    case Encoding::Legacy:
+        // Stateless, so that each chunk is flushed: otherwise the encoder holds a high
+        // surrogate at the end of the text back for a partner that never comes, and
+        // drops it unreported. Chunks end on characters, so no pair is cut.
+        encoder.emplace(format.codecName.constData(), QStringConverter::Flag::Stateless);
+        if (!encoder->isValid())
+            return Encoded::Unable;
+        write = [&](QByteArrayView piece) {
+            return forEachChunk(piece, units, [&](QStringView chunk) {
+                char *const begin = out.room(encoder->requiredSpace(chunk.size()));
+                char *const end = encoder->appendToBuffer(begin, chunk);
+                out.commit(encoder->hasError() ? begin : end);
+                return !encoder->hasError();
+            });
+        };
+        break;
+    }
+    if (!write || !pieces(write) || (format.finalLineEnd && !write(lineEndText(format.lineEnd)))) {
+        out.flush();
+        return Encoded::Unable;
+    }
+    out.flush();
+    return replaced ? Encoded::Replaced : Encoded::Exactly;
+}
+
+Encoded encode(QByteArrayView stored, const TextFormat &format, QByteArray &bytes)
+{
+    bytes.clear();
+    return encode(
+        [stored](const std::function<bool(QByteArrayView)> &put) { return put(stored); }, format,
+        [&](QByteArrayView piece) { bytes.append(piece); });
+}
+
 QByteArray guessLegacyEncoding(QByteArrayView bytes)
 {
     // ASCII bytes are the same in every code page the detector knows, so it looks at
@@ -362,23 +383,31 @@ QByteArray guessLegacyEncoding(QByteArrayView bytes)
     return guess;
 }
 
-Document decode(QByteArrayView bytes)
+Document decode(const QByteArray &bytes)
 {
     Document document;
     bool decoded = false;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
-        decoded = decodeUtf8(bytes.sliced(3), document.text);
+        decoded = isUtf8(QByteArrayView(bytes).sliced(3));
+        if (decoded) {
+            document.stored = bytes;
+            document.from = 3;
+        }
         document.format.encoding = Encoding::Utf8WithMark;
     } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         const bool littleEndian = bytes[0] == '\xFF';
-        decoded = decodeUtf16(bytes.sliced(2), littleEndian, document.text);
+        decoded = bytes.size() % 2 == 0;
+        if (decoded)
+            storeUtf16(QByteArrayView(bytes).sliced(2), littleEndian, document.stored);
         document.format.encoding = littleEndian ? Encoding::Utf16LE : Encoding::Utf16BE;
     } else {
-        decoded = decodeUtf8(bytes, document.text);
+        decoded = isUtf8(bytes);
         document.format.encoding = Encoding::Utf8;
-        if (!decoded) {
+        if (decoded) {
+            document.stored = bytes;
+        } else {
             const QByteArray codec = guessLegacyEncoding(bytes);
-            if (!codec.isEmpty() && !isWindows1252(codec) && decodeLegacy(bytes, codec, document.text)) {
+            if (!codec.isEmpty() && !isWindows1252(codec) && decodeLegacy(bytes, codec, document.stored)) {
                 decoded = true;
                 document.format.encoding = Encoding::Legacy;
                 document.format.codecName = codec;
@@ -388,28 +417,12 @@ Document decode(QByteArrayView bytes)
     // A file that is none of these, or whose mark does not fit what follows, is read
     // byte for byte, the mark's bytes included.
     if (!decoded) {
-        document.text = decodeWindows1252(bytes);
+        document.stored.clear();
+        storeWindows1252(bytes, document.stored);
         document.format.encoding = Encoding::Windows1252;
     }
     takeLineEnds(document);
     return document;
-}
-
-Encoded encode(QStringView text, const TextFormat &format, QByteArray &bytes)
-{
-    switch (format.encoding) {
-    case Encoding::Utf8:
-    case Encoding::Utf8WithMark:
-        return encodeUtf8(text, format, bytes);
-    case Encoding::Utf16LE:
-    case Encoding::Utf16BE:
-        return encodeUtf16(text, format, bytes);
-    case Encoding::Windows1252:
-        return encodeWindows1252(text, format, bytes);
-    case Encoding::Legacy:
-        return encodeLegacy(text, format, bytes);
-    }
-    return Encoded::Unable;
 }
 
 bool hasUnpairedSurrogates(QStringView text)

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "StoredText.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 namespace platform {
 
@@ -29,10 +33,18 @@ struct TextFormat
     friend bool operator==(const TextFormat &, const TextFormat &) = default;
 };
 
+// A document as the text area keeps it: its text in stored UTF-8 (see StoredText.h),
+// each line break as the file had it, without the one final line end.
 struct Document
 {
-    QString text;       // the file's characters without its one final line end
+    QByteArray stored;    // holds the text: the file's own bytes when it is UTF-8
+    qsizetype from = 0;   // where the text starts in `stored`: past a byte-order mark
+    qsizetype length = 0; // the text's bytes
     TextFormat format;
+
+    QByteArrayView storedText() const { return QByteArrayView(stored).sliced(from, length); }
+    /// The text in UTF-16, for tests and small callers.
+    QString text() const { return fromStored(storedText()); }
 };
 
 /// The code page that `bytes` (no byte-order mark, not UTF-8) were most likely written
@@ -42,9 +54,10 @@ QByteArray guessLegacyEncoding(QByteArrayView bytes);
 
 /// The document in `bytes`: decoded by its byte-order mark, else as UTF-8 when that is
 /// valid, else in the guessed code page when the text it gives encodes back to exactly
-/// these bytes, else as Windows-1252, so every file decodes and no byte is lost. The
-/// line-end style is that of the first line end; one final line end is taken off the text.
-Document decode(QByteArrayView bytes);
+/// these bytes, else as Windows-1252, so every file decodes and no byte is lost. A UTF-8
+/// file's text is `bytes` itself, shared. The line-end style is that of the first line
+/// end; one final line end is left out of the text.
+Document decode(const QByteArray &bytes);
 
 // What encode made of a text.
 enum class Encoded {
@@ -53,9 +66,13 @@ enum class Encoded {
     Unable,         // the encoding cannot hold a character of the text; bytes unspecified
 };
 
-/// `text` in `format`: each line break (CR LF, a lone CR or a lone LF) is written in the
-/// format's style, with a final line end when the format has one.
-Encoded encode(QStringView text, const TextFormat &format, QByteArray &bytes);
+/// Hands `put` the bytes of the stored text of `pieces` in `format`, in pieces: each line
+/// break as it stands, then a final line end in the format's style when the format has
+/// one. UTF-8 text goes out as it lies, without a copy. Unable stops at the character
+/// the encoding cannot hold, after some bytes may have gone out.
+Encoded encode(const StoredPieces &pieces, const TextFormat &format, const std::function<void(QByteArrayView)> &put);
+/// The same, into `bytes`.
+Encoded encode(QByteArrayView stored, const TextFormat &format, QByteArray &bytes);
 
 /// True when the text holds a surrogate without its partner: no encoding but UTF-16
 /// can write it, UTF-8 writes U+FFFD in its place.

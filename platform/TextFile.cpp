@@ -28,22 +28,28 @@ OpenedDocument QtTextFile::read(const QString &path)
     }
 }
 
-SavedDocument QtTextFile::write(const QString &path, const QString &text, const TextFormat &format,
+SavedDocument QtTextFile::write(const QString &path, const StoredPieces &text, const TextFormat &format,
                                 const std::optional<FileIdentity> &expected)
 {
-    TextFormat written = format;
-    QByteArray bytes;
-    try {
-        if (encode(text, written, bytes) == Encoded::Unable) {
-            written = TextFormat{Encoding::Utf8, written.lineEnd, written.finalLineEnd};
-            encode(text, written, bytes);
+    SavedDocument saved{format, {}, false};
+    TextFormat &written = saved.format;
+    // A code page may not hold every character: a first pass that writes nothing finds
+    // out before the file is touched.
+    if (format.encoding == Encoding::Windows1252 || format.encoding == Encoding::Legacy) {
+        try {
+            if (encode(text, written, [](QByteArrayView) {}) == Encoded::Unable)
+                written = TextFormat{Encoding::Utf8, written.lineEnd, written.finalLineEnd};
+        } catch (const std::bad_alloc &) {
+            failToSave(path, Messages::tr("There is not enough memory to save it."), identityOf(path).exists);
         }
-    } catch (const std::bad_alloc &) {
-        failToSave(path, Messages::tr("There is not enough memory to save it."), identityOf(path).exists);
     }
-    const FileIdentity identity = saveFile(
-        path, [&](const std::function<void(QByteArrayView)> &put) { put(bytes); }, expected);
-    return {written, identity};
+    saved.identity = saveFile(
+        path,
+        [&](const std::function<void(QByteArrayView)> &put) {
+            saved.replaced = encode(text, written, put) == Encoded::Replaced;
+        },
+        expected);
+    return saved;
 }
 
 } // namespace platform

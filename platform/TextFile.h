@@ -52,6 +52,7 @@ struct SavedDocument
 {
     TextFormat format;     // the format written
     FileIdentity identity; // of the file as written
+    bool replaced = false; // unpaired surrogates, which UTF-8 cannot hold, written as U+FFFD
 };
 
 // Reads a document file whole and writes it whole.
@@ -61,12 +62,13 @@ public:
     virtual ~TextFile() = default;
     /// The document at `path`; an Error naming the file and the reason when it cannot be read.
     virtual OpenedDocument read(const QString &path) = 0;
-    /// Writes `text` in `format` to the file at `path` and returns the format written:
-    /// UTF-8 instead of an encoding that cannot hold the text. With `expected`, a file
+    /// Writes the stored text of `text` in `format` to the file at `path`, each line break
+    /// as it stands, and returns the format written: UTF-8 instead of an encoding that
+    /// cannot hold the text. With `expected`, a file
     /// at the path that is no longer that one is not touched: FileChanged is thrown (a
     /// file that is gone is written anew). A failure throws an Error and leaves an
     /// existing file as it was.
-    virtual SavedDocument write(const QString &path, const QString &text, const TextFormat &format,
+    virtual SavedDocument write(const QString &path, const StoredPieces &text, const TextFormat &format,
                                 const std::optional<FileIdentity> &expected = std::nullopt) = 0;
 };
 
@@ -76,7 +78,7 @@ class QtTextFile : public TextFile
 {
 public:
     OpenedDocument read(const QString &path) override;
-    SavedDocument write(const QString &path, const QString &text, const TextFormat &format,
+    SavedDocument write(const QString &path, const StoredPieces &text, const TextFormat &format,
                         const std::optional<FileIdentity> &expected = std::nullopt) override;
 };
 

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -15,7 +16,12 @@ Twips Twips::forScreen()
 
 int Twips::toPixels(double twips) const
 {
-    return static_cast<int>(std::lround(twips * m_dpi / 1440.0));
+    // Clamped first: a place of billions of twips would wrap around to one on the
+    // screen, and sums of places and sizes in pixels must not overflow.
+    const double pixels = twips * m_dpi / 1440.0;
+    if (std::isnan(pixels))
+        return 0;
+    return static_cast<int>(std::lround(std::clamp(pixels, double(-maxPixels), double(maxPixels))));
 }
 
 QRect Twips::toPixels(double left, double top, double width, double height) const

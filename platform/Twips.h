@@ -15,7 +15,11 @@ public:
     /// The conversion of the primary screen (96 DPI when there is no screen).
     static Twips forScreen();
 
+    /// The largest distance in pixels, the largest size a widget can take.
+    static constexpr int maxPixels = (1 << 24) - 1;
+
     constexpr double dpi() const { return m_dpi; }
+    /// Rounded to whole pixels, and clamped to ±maxPixels.
     int toPixels(double twips) const;
     double fromPixels(int pixels) const { return pixels * 1440.0 / m_dpi; }
 

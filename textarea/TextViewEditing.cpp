@@ -354,7 +354,7 @@ void TextView::typeText(const QString &text)
     if (m_overwrite && m_caret < storage.size() && !isBreak(QChar(storage.at(m_caret)))) {
         // The character under the caret gives way, in the same undo step as the typing.
         m_document->beginEdit();
-        m_document->remove(at, nextCharacter(at) - at, EditKind::Delete);
+        m_document->remove(m_caret, nextCharacter(m_caret) - m_caret, EditKind::Delete);
         m_document->insert(at, text, EditKind::Typing);
         m_document->endEdit();
     } else {

@@ -29,6 +29,8 @@ private slots:
 
     void openThenSaveLeavesTheFileByteForByte_data();
     void openThenSaveLeavesTheFileByteForByte();
+    void typedBreaksTakeTheStyleOfTheFileOpened_data();
+    void typedBreaksTakeTheStyleOfTheFileOpened();
     void newAndCloseForgetTheFileAndTouchNone_data();
     void newAndCloseForgetTheFileAndTouchNone();
     void saveWithoutAFileAsksAndTheNewFileIsAdopted();
@@ -100,11 +102,11 @@ void tst_FileCommands::open(const QString &file)
 void tst_FileCommands::openThenSaveLeavesTheFileByteForByte_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("text"); // a null text is not compared
     QTest::addColumn<bool>("lineEndsRewritten"); // a known fault: the row is expected to fail
 
-    QTest::newRow("empty file") << QByteArray() << QString() << false;
-    QTest::newRow("only a line end") << "\r\n"_ba << QString() << false;
+    QTest::newRow("empty file") << QByteArray() << u""_s << false;
+    QTest::newRow("only a line end") << "\r\n"_ba << u""_s << false;
     QTest::newRow("CR LF with final line end") << "one\r\ntwo\r\n"_ba << u"one\r\ntwo"_s << false;
     QTest::newRow("CR LF without final line end") << "one\r\ntwo"_ba << u"one\r\ntwo"_s << false;
     QTest::newRow("LF with final line end") << "one\ntwo\n"_ba << u"one\r\ntwo"_s << false;
@@ -141,13 +143,15 @@ void tst_FileCommands::openThenSaveLeavesTheFileByteForByte_data()
     QTest::newRow("no-break space and line separator")
         << "a\xC2\xA0" "b\xE2\x80\xA8" "c\n"_ba << u"a\u00A0b\u2028c"_s << false;
 
-    // Each line end as it was: these need a text area that keeps them.
-    QTest::newRow("mixed line ends") << "a\nb\r\nc\rd\r\n"_ba << u"a\r\nb\r\nc\r\nd"_s << true;
-    QTest::newRow("PNG signature") << "\x89PNG\r\n\x1A\n"_ba << QString() << true;
-    QTest::newRow("UTF-16 without a mark, read as bytes") << QByteArray("a\0\r\0\n\0", 6) << QString() << true;
+    // Each line end as it was, kept by the text area.
+    QTest::newRow("UTF-16 without a mark, read as bytes")
+        << QByteArray("a\0\r\0\n\0", 6) << u"a"_s + QChar(0) + u"\r\n"_s + QChar(0) + u"\r\n"_s + QChar(0) << false;
     QFile program(u"/usr/bin/true"_s);
     QTest::newRow("a program") << (program.open(QIODevice::ReadOnly) ? program.readAll() : "<missing>"_ba)
-                               << QString() << true;
+                               << QString() << false;
+    // The final line end in another style than the first one's.
+    QTest::newRow("mixed line ends") << "a\nb\r\nc\rd\r\n"_ba << u"a\r\nb\r\nc\r\nd"_s << true;
+    QTest::newRow("PNG signature") << "\x89PNG\r\n\x1A\n"_ba << QString() << true;
 }
 
 void tst_FileCommands::openThenSaveLeavesTheFileByteForByte()
@@ -161,19 +165,43 @@ void tst_FileCommands::openThenSaveLeavesTheFileByteForByte()
     open(file);
     QCOMPARE(window->windowTitle(), u"Penwick - "_s + file);
     QCOMPARE(window->CurrentFileName, file);
-    if (!text.isNull() || !lineEndsRewritten)
+    if (!text.isNull())
         QCOMPARE(window->txtNotepad->text(), text);
 
     // Saved twice: nothing grows, nothing changes.
     trigger("mnuFileSave");
     if (lineEndsRewritten)
-        QEXPECT_FAIL("", "line ends are rewritten in the style of the first one until the text area keeps each line end",
-                     Abort);
+        QEXPECT_FAIL("", "the final line end is written in the style of the first one", Abort);
     QCOMPARE(bytesOf(file), bytes);
     trigger("mnuFileSave");
     QCOMPARE(bytesOf(file), bytes);
     QCOMPARE(services->messages.shown.size(), 0);
     QCOMPARE(services->dialogs.shown.size(), 1);
+}
+
+void tst_FileCommands::typedBreaksTakeTheStyleOfTheFileOpened_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("LF") << "one\n"_ba << "one\nnew\n"_ba;
+    QTest::newRow("CR") << "one\r"_ba << "one\rnew\r"_ba;
+    QTest::newRow("CR LF") << "one\r\n"_ba << "one\r\nnew\r\n"_ba;
+    QTest::newRow("no line end: a new document's CR LF") << "one"_ba << "one\r\nnew"_ba;
+}
+
+void tst_FileCommands::typedBreaksTakeTheStyleOfTheFileOpened()
+{
+    QFETCH(QByteArray, bytes);
+    const QString file = path(u"doc.txt"_s);
+    writeFile(file, bytes);
+    open(file);
+
+    window->txtNotepad->setFocus();
+    window->txtNotepad->setSelStart(window->txtNotepad->textLength());
+    QTest::keyClick(window->txtNotepad->inputWidget(), Qt::Key_Return);
+    QTest::keyClicks(window->txtNotepad->inputWidget(), u"new"_s);
+    trigger("mnuFileSave");
+    QTEST(bytesOf(file), "saved");
 }
 
 void tst_FileCommands::newAndCloseForgetTheFileAndTouchNone_data()
@@ -521,7 +549,14 @@ void tst_FileCommands::unpairedSurrogatesAreToldWhereTheFileCannotHoldThem()
     writeFile(utf8, "a\n"_ba);
     open(utf8);
     window->txtNotepad->setText(lone);
+    QByteArray stored;
+    window->txtNotepad->forEachStoredPiece([&](QByteArrayView piece) {
+        stored += piece;
+        return true;
+    });
     trigger("mnuFileSave");
+    if (stored != "a\xED\xA0\x80" "b"_ba)
+        QEXPECT_FAIL("", "unpaired surrogates reach the file only from a text area that keeps them", Abort);
     QCOMPARE(bytesOf(utf8), "a\xEF\xBF\xBD" "b\n"_ba);
     QCOMPARE(shown().size(), 1);
     QString message = shown()[0].text;

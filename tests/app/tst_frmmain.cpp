@@ -7,11 +7,14 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -41,6 +44,9 @@ private slots:
     void hidingTheStatusBarKeepsItsStripEmpty();
     void minimisingRaisesNoError();
     void textAreaIsDrawnBetweenToolbarAndStatusBar();
+    void aFailingCommandStopsAtTheLastGuard_data();
+    void aFailingCommandStopsAtTheLastGuard();
+    void aCloseThatCannotWriteTheSettingsIsTold();
 
 private:
     QAction *item(const char *name) const { return window->menuItem(QString::fromLatin1(name)); }
@@ -328,6 +334,63 @@ void tst_frmMain::textAreaIsDrawnBetweenToolbarAndStatusBar()
         QVERIFY(!text.intersects(status));
         QVERIFY(text.top() >= toolbar.bottom());
     }
+}
+
+// An error that a command without a guard of its own lets out is shown where Qt called
+// the command, and no exception leaves Qt's call: here none reaches the test.
+void tst_frmMain::aFailingCommandStopsAtTheLastGuard_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Edit > Undo triggered") << u"trigger"_s;
+    QTest::newRow("Ctrl+V, the shortcut of Edit > Paste") << u"shortcut"_s;
+}
+
+void tst_frmMain::aFailingCommandStopsAtTheLastGuard()
+{
+    QFETCH(QString, way);
+    services->keys.failWith(u"The keys cannot be typed."_s);
+    bool escaped = false;
+    try {
+        if (way == u"trigger"_s) {
+            item("mnuEditUndo")->trigger();
+        } else {
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window.get()));
+            QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
+        }
+    } catch (...) {
+        escaped = true;
+    }
+    QVERIFY(!escaped);
+    QCOMPARE(services->messages.shown.size(), 1);
+    QCOMPARE(services->messages.shown[0].text, u"The keys cannot be typed."_s);
+    QCOMPARE(services->messages.shown[0].title, u"Penwick"_s);
+    QVERIFY(services->keys.sent.isEmpty());
+    QVERIFY(window->isVisible());
+}
+
+void tst_frmMain::aCloseThatCannotWriteTheSettingsIsTold()
+{
+    // A file where the settings' folder belongs: no user, root included, can write there.
+    const QString folder = QFileInfo(QSettings(QSettings::IniFormat, QSettings::UserScope, u"Penwick"_s,
+                                               u"Penwick"_s).fileName()).absolutePath();
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const auto restore = qScopeGuard([&] { QFile::remove(folder); });
+
+    bool escaped = false;
+    try {
+        window->close();
+    } catch (...) {
+        escaped = true;
+    }
+    QVERIFY(!escaped);
+    QCOMPARE(services->messages.shown.size(), 1);
+    QVERIFY(services->messages.shown[0].text.startsWith(u"The settings could not be written to "_s));
+    QVERIFY(!window->isVisible());
 }
 
 QTEST_MAIN(tst_frmMain)

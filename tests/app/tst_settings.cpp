@@ -3,13 +3,19 @@
 #include "app/SettingsText.h"
 #include "textarea/TextBox.h"
 #include "platform/DesktopTheme.h"
+#include "platform/Error.h"
+#include "platform/SettingsStore.h"
+#include "platform/Twips.h"
 #include "app/frmMain.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QPalette>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QSettings>
+#include <QStringConverter>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -30,6 +36,7 @@ private slots:
     void closeWhileMaximisedKeepsTheStoredPlace();
     void keysAreFoundWhateverTheirCase();
     void unreadableValuesFallBackToTheirDefaults();
+    void aWindowNoScreenShowsComesBackAtTheDefaultPlace_data();
     void aWindowNoScreenShowsComesBackAtTheDefaultPlace();
     void aWindowLargerThanTheScreensTakesTheirSize();
     void textForms_data();
@@ -37,9 +44,16 @@ private slots:
     void numbersReadBackInTheirLocale_data();
     void numbersReadBackInTheirLocale();
     void systemColoursFollowTheDesktopPalette();
+    void aFileQtCannotReadIsReplacedAtTheClose_data();
+    void aFileQtCannotReadIsReplacedAtTheClose();
+    void aMaximisedCloseKeepsThePlaceReadFromSuchAFile();
+    void damagedFilesTakeEveryWrite();
 
 private:
     static QString iniPath();
+    static QByteArray iniBytes();
+    static void writeIni(const QByteArray &bytes);
+    static QSettings::Status statusOf(const QByteArray &bytes);
     static void store(const QString &key, const QString &value);
     std::unique_ptr<frmMain> start(TestServices &services);
 };
@@ -53,6 +67,36 @@ void tst_Settings::store(const QString &key, const QString &value)
 {
     QSettings ini(iniPath(), QSettings::IniFormat);
     ini.setValue(u"Settings/"_s + key, value);
+}
+
+QByteArray tst_Settings::iniBytes()
+{
+    QFile file(iniPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void tst_Settings::writeIni(const QByteArray &bytes)
+{
+    QFile file(iniPath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// How Qt reads these bytes, from a path it has never seen: QSettings keeps the files
+// it has read in a cache and would not read them again.
+QSettings::Status tst_Settings::statusOf(const QByteArray &bytes)
+{
+    static QTemporaryDir dir;
+    static int count = 0;
+    const QString path = dir.filePath(QString::number(++count) + u".ini"_s);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QSettings::AccessError;
+    file.write(bytes);
+    file.close();
+    QSettings settings(path, QSettings::IniFormat);
+    settings.allKeys(); // sections are read as they are first used
+    return settings.status();
 }
 
 std::unique_ptr<frmMain> tst_Settings::start(TestServices &services)
@@ -202,15 +246,29 @@ void tst_Settings::unreadableValuesFallBackToTheirDefaults()
     QCOMPARE(window->Width(), 6500.0);
 }
 
+void tst_Settings::aWindowNoScreenShowsComesBackAtTheDefaultPlace_data()
+{
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("top");
+    QTest::newRow("far to the left") << u"-900000"_s << u"500"_s;
+    // Places whose pixels lie beyond a 32-bit integer.
+    QTest::newRow("billions of twips to the right") << u"32212254720"_s << u"500"_s;
+    QTest::newRow("billions of twips above") << u"500"_s << u"-32212254720"_s;
+    QTest::newRow("the largest single below") << u"500"_s << u"3.402823E+38"_s;
+}
+
 void tst_Settings::aWindowNoScreenShowsComesBackAtTheDefaultPlace()
 {
-    store(u"MainLeft"_s, u"-900000"_s);
-    store(u"MainTop"_s, u"500"_s);
+    QFETCH(QString, left);
+    QFETCH(QString, top);
+    store(u"MainLeft"_s, left);
+    store(u"MainTop"_s, top);
     TestServices services;
     auto window = start(services);
     QCOMPARE(window->Left(), 1000.0);
     QCOMPARE(window->Top(), 1000.0);
     QCOMPARE(window->Width(), 6500.0);
+    QCOMPARE(window->frameGeometry().topLeft(), platform::Twips::forScreen().toPixels(1000, 1000, 0, 0).topLeft());
 }
 
 void tst_Settings::aWindowLargerThanTheScreensTakesTheirSize()
@@ -315,6 +373,110 @@ void tst_Settings::systemColoursFollowTheDesktopPalette()
     QVERIFY(defaultText.lightness() > 192);
     QCOMPARE(storedBase, QColor(Qt::white));
     QVERIFY(storedText.lightness() > 192);
+}
+
+void tst_Settings::aFileQtCannotReadIsReplacedAtTheClose_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray valid = "[Settings]\nFontName=Arial\nFontBold=True\nMainLeft=2000\n"_ba;
+    QTest::newRow("UTF-8 byte-order mark") << "\xEF\xBB\xBF"_ba + valid;
+    auto toUtf16 = QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    QTest::newRow("UTF-16") << QByteArray(toUtf16(QString::fromLatin1(valid)));
+    QTest::newRow("line without an equals sign") << "[Settings]\nFontName=Arial\nFontBold\nMainLeft=2000\n"_ba;
+}
+
+void tst_Settings::aFileQtCannotReadIsReplacedAtTheClose()
+{
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(statusOf(bytes), QSettings::FormatError);
+    writeIni(bytes);
+    {
+        TestServices services;
+        auto window = start(services);
+        window->txtNotepad->setFontName(u"DejaVu Sans"_s);
+        window->txtNotepad->setFontSize(12);
+        window->setLeft(1500);
+        window->close(); // an error here would leave this test
+        QCOMPARE(services.messages.shown.size(), 0);
+    }
+    const QByteArray written = iniBytes();
+    QCOMPARE(statusOf(written), QSettings::NoError);
+    QSettings ini(iniPath(), QSettings::IniFormat);
+    ini.beginGroup(u"Settings"_s);
+    QCOMPARE(ini.childKeys().size(), 12);
+    QCOMPARE(ini.value(u"FontName"_s).toString(), u"DejaVu Sans"_s);
+    QCOMPARE(ini.value(u"FontSize"_s).toString(), u"12"_s);
+    QCOMPARE(ini.value(u"MainLeft"_s).toString(), u"1500"_s);
+    QCOMPARE(ini.value(u"MainHeight"_s).toString(), u"6500"_s);
+    QCOMPARE(ini.value(u"BackColor"_s).toString(), u"-2147483643"_s);
+}
+
+void tst_Settings::aMaximisedCloseKeepsThePlaceReadFromSuchAFile()
+{
+    writeIni("\xEF\xBB\xBF[Settings]\nMainLeft=2000\nMainTop=1500\nMainWidth=7000\nMainHeight=5000\n"_ba);
+    {
+        TestServices services;
+        auto window = start(services);
+        QCOMPARE(window->Left(), 2000.0);
+        window->showMaximized();
+        QTRY_VERIFY(window->isMaximized());
+        window->close();
+    }
+    QCOMPARE(statusOf(iniBytes()), QSettings::NoError);
+    QSettings ini(iniPath(), QSettings::IniFormat);
+    QCOMPARE(ini.value(u"Settings/MainLeft"_s).toString(), u"2000"_s);
+    QCOMPARE(ini.value(u"Settings/MainTop"_s).toString(), u"1500"_s);
+    QCOMPARE(ini.value(u"Settings/MainWidth"_s).toString(), u"7000"_s);
+    QCOMPARE(ini.value(u"Settings/MainHeight"_s).toString(), u"5000"_s);
+    QCOMPARE(ini.value(u"Settings/FontName"_s).toString(), u"Arial"_s);
+}
+
+void tst_Settings::damagedFilesTakeEveryWrite()
+{
+    // Random damage to a file of all twelve keys, kept where Qt flags the result as
+    // malformed: twelve writes of the store all land, in a file Qt reads cleanly.
+    const QList<std::pair<QString, QString>> values = {
+        {u"FontName"_s, u"Arial"_s},         {u"FontBold"_s, u"True"_s},        {u"FontItalic"_s, u"False"_s},
+        {u"FontSize"_s, u"8.25"_s},          {u"FontStrikethru"_s, u"False"_s}, {u"FontUnderline"_s, u"True"_s},
+        {u"ForeColor"_s, u"-2147483640"_s},  {u"BackColor"_s, u"255"_s},       {u"MainLeft"_s, u"-600"_s},
+        {u"MainTop"_s, u"1000"_s},           {u"MainWidth"_s, u"6500"_s},       {u"MainHeight"_s, u"7200"_s},
+    };
+    platform::QtSettingsStore store;
+    for (const auto &[key, value] : values)
+        store.write(u"Penwick"_s, u"Settings"_s, key, value);
+    const QByteArray original = iniBytes();
+    QVERIFY(original.startsWith("[Settings]\n"));
+
+    QRandomGenerator random(20261222);
+    int damaged = 0;
+    for (int attempt = 0; damaged < 30 && attempt < 2000; ++attempt) {
+        QByteArray bytes = original;
+        for (int change = random.bounded(1, 4); change > 0; --change) {
+            const int at = random.bounded(int(bytes.size()));
+            const char byte = char(random.bounded(256));
+            switch (random.bounded(3)) {
+            case 0: bytes[at] = byte; break;
+            case 1: bytes.insert(at, byte); break;
+            default: bytes.remove(at, 1); break;
+            }
+        }
+        if (statusOf(bytes) != QSettings::FormatError)
+            continue;
+        ++damaged;
+        writeIni(bytes);
+        for (const auto &[key, value] : values) {
+            try {
+                store.write(u"Penwick"_s, u"Settings"_s, key, value);
+            } catch (const platform::Error &error) {
+                QFAIL(qPrintable(error.message() + u" with "_s + QString::fromLatin1(bytes.toHex(' '))));
+            }
+        }
+        const QByteArray written = iniBytes();
+        QVERIFY2(statusOf(written) == QSettings::NoError, written.constData());
+        for (const auto &[key, value] : values)
+            QCOMPARE(store.read(u"Penwick"_s, u"Settings"_s, key, QString()), value);
+    }
+    QCOMPARE(damaged, 30);
 }
 
 QTEST_MAIN(tst_Settings)

@@ -1,9 +1,11 @@
 #include "textarea/TextBox.h"
 
-#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMimeData>
+#include <QAbstractScrollArea>
 #include <QTest>
 #include <QUrl>
 
@@ -24,12 +26,14 @@ private slots:
     void aPositionInsideALineBreakStaysAtTheLineEnd();
     void storedTextKeepsItsBreaksAndCountsEachAsTwo();
     void setTextGivesEveryBreakTheDocumentsStyle();
-    void pasteWithoutTextOnTheClipboardDoesNothing();
     void aDroppedFileIsRefusedAndDroppedTextTaken();
     void readOnlyStillSelectsButTakesNoKeys();
     void anAlignmentOutOfRangeIsRefused();
     void negativeSizesAreRefused();
     void wrapWidthStaysWhenTheTextOutgrowsTheView();
+    void pasteKeysWithAnEmptyClipboardChangeNothing_data();
+    void pasteKeysWithAnEmptyClipboardChangeNothing();
+    void contextMenuPasteChecksTheClipboardWhenChosen();
 };
 
 void tst_TextBox::textComesBackAsItWasSet_data()
@@ -206,24 +210,6 @@ void tst_TextBox::setTextGivesEveryBreakTheDocumentsStyle()
     QCOMPARE(box.textLength(), 9);
 }
 
-void tst_TextBox::pasteWithoutTextOnTheClipboardDoesNothing()
-{
-    TextBox box;
-    box.setText(u"kept"_s);
-    box.setSelStart(0);
-    box.setSelLength(2);
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    QTest::keyClick(box.inputWidget(), Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(box.text(), u"kept"_s);
-    auto *picture = new QMimeData;
-    picture->setData(u"image/png"_s, "\x89PNG");
-    clipboard->setMimeData(picture);
-    QTest::keyClick(box.inputWidget(), Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(box.text(), u"kept"_s);
-    QCOMPARE(box.selLength(), 2);
-}
-
 void tst_TextBox::aDroppedFileIsRefusedAndDroppedTextTaken()
 {
     TextBox box;
@@ -302,6 +288,76 @@ void tst_TextBox::wrapWidthStaysWhenTheTextOutgrowsTheView()
     box.setText(u"line\r\n"_s.repeated(200));
     QCoreApplication::processEvents();
     QCOMPARE(box.textRect().width(), width);
+}
+
+void tst_TextBox::pasteKeysWithAnEmptyClipboardChangeNothing_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("Ctrl+V") << int(Qt::Key_V) << Qt::KeyboardModifiers(Qt::ControlModifier);
+    QTest::newRow("Shift+Insert") << int(Qt::Key_Insert) << Qt::KeyboardModifiers(Qt::ShiftModifier);
+}
+
+void tst_TextBox::pasteKeysWithAnEmptyClipboardChangeNothing()
+{
+    // A clipboard whose owner offers no data at all, as on a fresh login: the
+    // toolkit's own paste would crash on it.
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    TextBox box;
+    box.setText(u"kept"_s);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QGuiApplication::clipboard()->setMimeData(new QMimeData);
+    QTest::keyClick(box.inputWidget(), Qt::Key(key), modifiers);
+    QCOMPARE(box.text(), u"kept"_s);
+    // Nor does data that holds no text.
+    auto *picture = new QMimeData;
+    picture->setData(u"image/png"_s, "\x89PNG");
+    QGuiApplication::clipboard()->setMimeData(picture);
+    QTest::keyClick(box.inputWidget(), Qt::Key(key), modifiers);
+    QCOMPARE(box.text(), u"kept"_s);
+
+    // With text on the clipboard the same key pastes it.
+    QGuiApplication::clipboard()->setText(u" and pasted"_s);
+    box.setSelStart(4);
+    QTest::keyClick(box.inputWidget(), Qt::Key(key), modifiers);
+    QCOMPARE(box.text(), u"kept and pasted"_s);
+}
+
+void tst_TextBox::contextMenuPasteChecksTheClipboardWhenChosen()
+{
+    TextBox box;
+    box.setText(u"kept"_s);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const auto openMenu = [&] {
+        QWidget *viewport = qobject_cast<QAbstractScrollArea *>(box.inputWidget())->viewport();
+        QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(viewport, &request);
+        QMenu *menu = nullptr;
+        [&] { QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))); }();
+        return menu;
+    };
+
+    // The menu opened while the clipboard held text; its owner is gone by the choice.
+    QGuiApplication::clipboard()->setText(u"gone"_s);
+    QMenu *menu = openMenu();
+    QVERIFY(menu);
+    QAction *paste = menu->findChild<QAction *>(u"paste"_s);
+    QVERIFY(paste && paste->isEnabled());
+    QGuiApplication::clipboard()->setMimeData(new QMimeData);
+    paste->trigger();
+    QCOMPARE(box.text(), u"kept"_s);
+    menu->close();
+
+    QGuiApplication::clipboard()->setText(u"!"_s);
+    box.setSelStart(4);
+    menu = openMenu();
+    QVERIFY(menu);
+    menu->findChild<QAction *>(u"paste"_s)->trigger();
+    QCOMPARE(box.text(), u"kept!"_s);
+    menu->close();
 }
 
 QTEST_MAIN(tst_TextBox)

@@ -228,8 +228,10 @@ void tst_ToolbarCommands::aFailingCommandEndsWithoutAMessage()
     emit window->tbToolBar->ButtonClick(u"Paste"_s);
     QVERIFY(services->messages.shown.isEmpty());
     QVERIFY(services->keys.sent.isEmpty());
-    // From the menu, which has no guard, the same failure is not swallowed.
-    QVERIFY_THROWS_EXCEPTION(platform::Error, item("mnuEditPaste")->trigger());
+    // From the menu, which has no guard of its own, the same failure is shown.
+    item("mnuEditPaste")->trigger();
+    QCOMPARE(services->messages.shown.size(), 1);
+    QCOMPARE(services->messages.shown[0].text, u"The keys cannot be typed."_s);
 }
 
 void tst_ToolbarCommands::rightButtonReleaseOpensTheCustomiseDialog_data()

@@ -17,7 +17,9 @@ class tst_WordCount : public QObject
 private slots:
     void countsAsTheRuleSays_data();
     void countsAsTheRuleSays();
-    void agreesWithSplittingOnRandomTexts();
+    void countsEachLineBreakAsTheCrLfTheTextAreaShows_data();
+    void countsEachLineBreakAsTheCrLfTheTextAreaShows();
+    void agreesWithSplittingOnRandomTextsInRandomPieces();
     void countsAcrossLongTexts();
     void commandShowsTheCountOfTheWholeText();
 };
@@ -45,6 +47,22 @@ qsizetype splittingCount(const QString &text)
     return a + 1;
 }
 
+// The text as the text area shows it: each line break (CR LF, lone CR, lone LF) a CR LF.
+QString shown(const QString &text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' || text[i] == u'\n') {
+            out += u"\r\n"_s;
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 QString printable(QString text)
 {
     return text.replace(u'\r', u"\\r"_s).replace(u'\n', u"\\n"_s).replace(u'\t', u"\\t"_s);
@@ -64,7 +82,6 @@ void tst_WordCount::countsAsTheRuleSays_data()
     QTest::newRow("blank line between two lines") << u"one\r\n\r\ntwo"_s << qsizetype(3);
     QTest::newRow("two words on each of two lines") << u"one two\r\nthree four"_s << qsizetype(4);
     QTest::newRow("line break alone") << u"\r\n"_s << qsizetype(1);
-    QTest::newRow("line feed alone") << u"\n"_s << qsizetype(0);
     QTest::newRow("space before the line break") << u"one \r\ntwo"_s << qsizetype(3);
     QTest::newRow("tab between words") << u"one\ttwo"_s << qsizetype(1);
 }
@@ -73,23 +90,57 @@ void tst_WordCount::countsAsTheRuleSays()
 {
     QFETCH(QString, text);
     QFETCH(qsizetype, count);
-    QCOMPARE(wordCount(text), count);
+    QCOMPARE(wordCount(text.toUtf8()), count);
     QCOMPARE(splittingCount(text), count);
 }
 
-void tst_WordCount::agreesWithSplittingOnRandomTexts()
+// The text area keeps each line break as the file had it, and shows each as CR LF:
+// the count is that of the text shown.
+void tst_WordCount::countsEachLineBreakAsTheCrLfTheTextAreaShows_data()
 {
-    const QChar alphabet[] = {u' ', u'\r', u'\n', u'\t', u'a', u'b'};
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<qsizetype>("count");
+    QTest::newRow("a lone LF, shown as a line break alone") << "\n"_ba << qsizetype(1);
+    QTest::newRow("a lone CR") << "\r"_ba << qsizetype(1);
+    QTest::newRow("blank line between LF lines") << "one\n\ntwo"_ba << qsizetype(3);
+    QTest::newRow("blank line between CR lines") << "one\r\rtwo"_ba << qsizetype(3);
+    QTest::newRow("LF then CR LF then CR") << "a\nb\r\nc\rd"_ba << qsizetype(4);
+    QTest::newRow("space before a lone CR") << "one \rtwo"_ba << qsizetype(3);
+    QTest::newRow("LF lines, each ending in a break") << "one\ntwo\n"_ba << qsizetype(2);
+    QTest::newRow("no-break space and line separator are no breaks")
+        << "a\xC2\xA0" "b\xE2\x80\xA8" "c d"_ba << qsizetype(2);
+}
+
+void tst_WordCount::countsEachLineBreakAsTheCrLfTheTextAreaShows()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(qsizetype, count);
+    QCOMPARE(wordCount(stored), count);
+    QCOMPARE(splittingCount(shown(QString::fromUtf8(stored))), count);
+}
+
+void tst_WordCount::agreesWithSplittingOnRandomTextsInRandomPieces()
+{
+    const QChar alphabet[] = {u' ', u'\r', u'\n', u'\t', u'a', u'b', u'é', u'\u00A0'};
     const quint32 seed = QRandomGenerator::global()->generate();
     QRandomGenerator random(seed);
     for (int round = 0; round < 20000; ++round) {
         QString text(random.bounded(0, 40), Qt::Uninitialized);
         for (QChar &c : text)
             c = alphabet[random.bounded(int(std::size(alphabet)))];
-        const qsizetype expected = splittingCount(text);
-        if (wordCount(text) != expected)
-            QFAIL(qPrintable(u"seed %1: \"%2\" gives %3, expected %4"_s.arg(seed).arg(printable(text))
-                                 .arg(wordCount(text)).arg(expected)));
+        const QByteArray stored = text.toUtf8();
+        // Fed in pieces cut anywhere: a piece may end between a CR and its LF, or
+        // between a space and the word after it.
+        WordCounter counter;
+        for (qsizetype at = 0; at < stored.size();) {
+            const qsizetype size = random.bounded(0, int(stored.size() - at) + 1);
+            counter.add(QByteArrayView(stored).sliced(at, size));
+            at += size;
+        }
+        const qsizetype expected = splittingCount(shown(text));
+        if (wordCount(stored) != expected || counter.count() != expected)
+            QFAIL(qPrintable(u"seed %1: \"%2\" gives %3 whole and %4 in pieces, expected %5"_s.arg(seed)
+                                 .arg(printable(text)).arg(wordCount(stored)).arg(counter.count()).arg(expected)));
     }
 }
 
@@ -99,17 +150,16 @@ void tst_WordCount::countsAcrossLongTexts()
     // the block edges; each must agree with the splitting count.
     QRandomGenerator random(7);
     const QString pieces[] = {u" "_s, u"\r\n"_s, u"\n"_s, u"word"_s, u"  "_s, u"a"_s};
-    for (const qsizetype length : {qsizetype(65535), qsizetype(65536), qsizetype(65537), qsizetype(300001)}) {
+    for (const qsizetype length : {qsizetype(255), qsizetype(256), qsizetype(257), qsizetype(65537), qsizetype(300001)}) {
         QString text;
         while (text.size() < length)
             text += pieces[random.bounded(int(std::size(pieces)))];
         text.truncate(length);
-        QCOMPARE(wordCount(text), splittingCount(text));
+        QCOMPARE(wordCount(text.toUtf8()), splittingCount(shown(text)));
     }
-    // Every character a word start: one-letter words, all on one line.
-    const QString letters = QString(u"a "_s).repeated(100000);
-    QCOMPARE(wordCount(letters), qsizetype(100000));
-    QCOMPARE(wordCount(QString(200000, u'\n')), qsizetype(0));
+    // Every byte a word start: one-letter words, all on one line, and blank lines.
+    QCOMPARE(wordCount(QByteArray("a ").repeated(100000)), qsizetype(100000));
+    QCOMPARE(wordCount(QByteArray(200000, '\n')), qsizetype(200000));
 }
 
 void tst_WordCount::commandShowsTheCountOfTheWholeText()

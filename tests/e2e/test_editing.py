@@ -1,6 +1,7 @@
 """Editing in the real program: typed text is cut with Ctrl+X and pasted back with
 Ctrl+V through the Edit menu's shortcuts, read back through the accessibility
-interface; a right-button release over the toolbar opens the customise dialog, and
+interface; every way of pasting from a clipboard no program owns leaves the text as
+it was; a right-button release over the toolbar opens the customise dialog, and
 Tools > Customize Toolbar opens it centred on the main window."""
 
 import sys
@@ -48,6 +49,66 @@ class Editing(unittest.TestCase):
             expected = "Cut me, paste meCut me, paste me"
             wait_for(lambda: contents() == expected)
             self.assertEqual(contents(), expected)
+
+            desktop.close(window)
+            self.assertEqual(program.wait(timeout=30), 0)
+
+    def test_paste_with_nothing_on_the_clipboard_changes_nothing(self):
+        # A fresh X server: no program owns the clipboard or the selection yet.
+        with Desktop() as desktop:
+            program = desktop.start(BINARY)
+            window = desktop.wait_window("Penwick - New Document")
+            field = find_accessible(program.pid, pyatspi.ROLE_TEXT, "Text", window=MAIN)
+            text = field.queryText()
+            area = field.queryComponent()
+
+            def contents():
+                return text.getText(0, -1)
+
+            desktop.type(window, "One line")
+            wait_for(lambda: contents() == "One line")
+            self.assertEqual(contents(), "One line")
+
+            x, y, width, height = area.getExtents(pyatspi.DESKTOP_COORDS)
+
+            def shown_windows():
+                return desktop.xdotool("search", "--onlyvisible", "--pid", program.pid).split()
+
+            def context_menu_paste():
+                # Elsewhere than the middle click: a move with --sync to where the
+                # pointer already is waits for a motion that never comes.
+                desktop.xdotool("mousemove", "--sync", x + width // 3, y + height // 3)
+                desktop.xdotool("click", "3")
+                self.assertTrue(wait_for(lambda: len(shown_windows()) == 2), "no context menu")
+                desktop.xdotool("key", "p")  # its Paste
+                desktop.xdotool("key", "Escape")
+                wait_for(lambda: len(shown_windows()) == 1)
+            attempts = {
+                "Ctrl+V": lambda: desktop.key(window, "ctrl+v"),
+                "Shift+Insert": lambda: desktop.key(window, "shift+Insert"),
+                "Edit > Paste": lambda: desktop.key(window, "alt+e", "p"),
+                "middle button": lambda: (desktop.xdotool("mousemove", "--sync", x + width // 2, y + height // 2),
+                                          desktop.xdotool("click", "2")),
+                "context menu": context_menu_paste,
+            }
+            expected = "One line"
+            for name, attempt in attempts.items():
+                attempt()
+                # A key typed after the paste shows once the paste has been handled.
+                expected += "."
+                try:
+                    desktop.type(window, ".")
+                except RuntimeError:
+                    pass  # the window went with the program
+                wait_for(lambda: program.poll() is not None or contents() == expected)
+                self.assertIsNone(program.poll(), f"the program ended on {name}")
+                self.assertEqual(contents(), expected, name)
+
+            # Once the clipboard holds text, Edit > Paste pastes it.
+            desktop.key(window, "ctrl+a", "ctrl+c", "End")
+            desktop.key(window, "alt+e", "p")
+            wait_for(lambda: contents() == expected * 2)
+            self.assertEqual(contents(), expected * 2)
 
             desktop.close(window)
             self.assertEqual(program.wait(timeout=30), 0)

@@ -9,9 +9,14 @@
 class FakePrinter : public platform::Printer
 {
 public:
-    void print(const QString &text) override
+    void print(const platform::StoredPieces &text) override
     {
-        printed.append(text);
+        QByteArray stored;
+        text([&](QByteArrayView piece) {
+            stored += piece;
+            return true;
+        });
+        printed.append(platform::fromStored(stored));
         if (device)
             device->print(text);
     }

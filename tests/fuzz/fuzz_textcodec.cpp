@@ -1,12 +1,14 @@
 // Decoding and encoding documents. Whatever a file holds, it is read without a fault
-// and saved back in its own encoding: byte for byte when all its line ends are of one
-// style, with every line end in the style of the first otherwise. A text, whatever
-// 16-bit units it holds, is written in each encoding or refused, and reads back as it
-// was; the one exception is UTF-8, which writes each unpaired surrogate as U+FFFD and
-// says so. (No file read as UTF-8 holds an unpaired surrogate: the decoder refuses
+// and saved back in its own encoding byte for byte, every line end as it was, but for
+// a final line end of another style than the first, which is written in the first's.
+// A text, whatever 16-bit units it holds, is written in each encoding or refused, and
+// reads back as it was; the one exception is UTF-8, which writes each unpaired
+// surrogate as U+FFFD and says so. (No file read as UTF-8 holds an unpaired surrogate: the decoder refuses
 // encoded surrogates, and such a file is read byte for byte in a code page.)
 #include "FuzzCheck.h"
 #include "platform/TextCodec.h"
+
+#include <QStringDecoder>
 
 #include <array>
 #include <cstdint>
@@ -19,51 +21,23 @@ using platform::TextFormat;
 
 namespace {
 
-QStringView breakText(LineEnd style)
+QString lineEndText(LineEnd style)
 {
     switch (style) {
     case LineEnd::Lf:
-        return u"\n";
+        return QStringLiteral("\n");
     case LineEnd::Cr:
-        return u"\r";
+        return QStringLiteral("\r");
     case LineEnd::CrLf:
         break;
     }
-    return u"\r\n";
+    return QStringLiteral("\r\n");
 }
 
-// Every line break of the text as LF, with one more for a final line end.
-QString canonical(QStringView text, bool finalLineEnd)
+// The text read with the line end that was left out of it.
+QString withFinalLineEnd(const Document &document)
 {
-    QString out;
-    out.reserve(text.size() + 1);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r') {
-            out += u'\n';
-            if (i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    if (finalLineEnd)
-        out += u'\n';
-    return out;
-}
-
-// True when every line break of the text is the style's.
-bool breaksInStyle(QStringView text, LineEnd style)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != u'\r' && text[i] != u'\n')
-            continue;
-        const bool crLf = text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
-        const LineEnd found = crLf ? LineEnd::CrLf : text[i] == u'\r' ? LineEnd::Cr : LineEnd::Lf;
-        if (found != style)
-            return false;
-        i += crLf ? 1 : 0;
-    }
-    return true;
+    return document.text() + platform::fromStored(QByteArrayView(document.stored).sliced(document.from + document.length));
 }
 
 QString withoutUnpairedSurrogates(QStringView text)
@@ -84,25 +58,28 @@ QByteArray lineEndBytes(TextFormat format, LineEnd style)
     QByteArray bare, ended;
     format.lineEnd = style;
     format.finalLineEnd = false;
-    platform::encode(u"", format, bare);
+    platform::encode(QByteArrayView(), format, bare);
     format.finalLineEnd = true;
-    platform::encode(u"", format, ended);
+    platform::encode(QByteArrayView(), format, ended);
     return ended.sliced(bare.size());
 }
 
 void readThenSave(QByteArrayView file)
 {
-    const Document document = platform::decode(file);
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString decoded = utf8.decode(file); // the conversion runs only when its result is taken
+    Q_UNUSED(decoded);
+    fuzzCheck(platform::isUtf8(file) == !utf8.hasError(), "UTF-8 is told apart as Qt's own decoder tells it");
+
+    const Document document = platform::decode(QByteArray::fromRawData(file.data(), file.size()));
     QByteArray saved;
-    fuzzCheck(platform::encode(document.text, document.format, saved) == Encoded::Exactly,
+    fuzzCheck(platform::encode(document.storedText(), document.format, saved) == Encoded::Exactly,
               "a document read can be saved in its own encoding as it stands");
     fuzzCheck(!platform::encodingName(document.format).isEmpty(), "every encoding read has a name");
-    if (!breaksInStyle(document.text, document.format.lineEnd))
-        return;
     if (saved == file)
         return;
     // Only the final line end may have been of another style.
-    fuzzCheck(document.format.finalLineEnd, "a file without a final line end and with one style comes back as it was");
+    fuzzCheck(document.format.finalLineEnd, "a file without a final line end comes back as it was");
     const QByteArray own = lineEndBytes(document.format, document.format.lineEnd);
     fuzzCheck(saved.endsWith(own), "the final line end is written in the file's style");
     const QByteArrayView body = QByteArrayView(saved).chopped(own.size());
@@ -112,13 +89,17 @@ void readThenSave(QByteArrayView file)
         otherFinal = otherFinal || (style != document.format.lineEnd && file.size() == body.size() + other.size()
                                     && file.startsWith(body) && file.endsWith(other));
     }
-    fuzzCheck(otherFinal, "a file with one style of line end comes back byte for byte but its final line end");
+    fuzzCheck(otherFinal, "a file comes back byte for byte, every line end as it was, but its final line end");
 }
 
 void writeThenRead(QStringView text, const TextFormat &format)
 {
+    const QByteArray stored = platform::toStored(text);
+    fuzzCheck(platform::fromStored(stored) == text, "every text is stored and given back unit for unit");
+    fuzzCheck(platform::hasUnpairedSurrogates(stored) == platform::hasUnpairedSurrogates(text),
+              "the stored text tells its unpaired surrogates");
     QByteArray bytes;
-    const Encoded encoded = platform::encode(text, format, bytes);
+    const Encoded encoded = platform::encode(stored, format, bytes);
     const bool unicode = format.encoding != Encoding::Windows1252 && format.encoding != Encoding::Legacy;
     const bool utf8 = format.encoding == Encoding::Utf8 || format.encoding == Encoding::Utf8WithMark;
     if (unicode) {
@@ -132,6 +113,8 @@ void writeThenRead(QStringView text, const TextFormat &format)
 
     const Document document = platform::decode(bytes);
     QString expected = utf8 ? withoutUnpairedSurrogates(text) : text.toString();
+    if (format.finalLineEnd)
+        expected += lineEndText(format.lineEnd);
     // A text that starts with U+FEFF, written as UTF-8 without a mark, reads back as
     // UTF-8 with a mark.
     if (format.encoding == Encoding::Utf8 && expected.startsWith(QChar(0xFEFF))) {
@@ -143,8 +126,7 @@ void writeThenRead(QStringView text, const TextFormat &format)
     if (document.format.encoding == format.encoding || (unicode && document.format.encoding == Encoding::Utf8WithMark)) {
         if (!unicode && document.format.codecName != format.codecName)
             return;
-        fuzzCheck(canonical(document.text, document.format.finalLineEnd) == canonical(expected, format.finalLineEnd),
-                  "a text written reads back with its characters and line breaks");
+        fuzzCheck(withFinalLineEnd(document) == expected, "a text written reads back with its characters and line breaks");
     }
     // What was written is a file like any other.
     readThenSave(bytes);

@@ -7,6 +7,7 @@
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -50,6 +51,7 @@ private slots:
     void startSysInfoLaunchesWhatTheRegistryNames_data();
     void startSysInfoLaunchesWhatTheRegistryNames();
     void eachClickShowsTheMessageOnceAndTheWindowStaysOpen();
+    void onThisDesktopAnInstalledProgramIsStarted_data();
     void onThisDesktopAnInstalledProgramIsStarted();
     void onThisDesktopWithoutOneTheMessageIsShown();
 
@@ -226,18 +228,42 @@ void tst_SysInfo::eachClickShowsTheMessageOnceAndTheWindowStaysOpen()
 }
 
 // The desktop's own services: a system-information program on the PATH is found by the
-// first lookup and really started.
+// first lookup and really started, whatever characters its path holds.
+void tst_SysInfo::onThisDesktopAnInstalledProgramIsStarted_data()
+{
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("space") << u" "_s;
+    QTest::newRow("tab") << u"\t"_s;
+    QTest::newRow("line feed") << u"\n"_s;
+    QTest::newRow("carriage return") << u"\r"_s;
+    QTest::newRow("vertical tab") << u"\v"_s;
+    QTest::newRow("form feed") << u"\f"_s;
+    QTest::newRow("no-break space") << u"\u00A0"_s;
+    QTest::newRow("ideographic space") << u"\u3000"_s;
+    QTest::newRow("double quote and space") << u"\" "_s;
+}
+
 void tst_SysInfo::onThisDesktopAnInstalledProgramIsStarted()
 {
-    QTemporaryDir bin(QDir::tempPath() + u"/with space XXXXXX"_s);
-    QVERIFY(bin.isValid());
-    QFile program(bin.filePath(u"kinfocenter"_s));
-    QVERIFY(program.open(QIODevice::WriteOnly));
-    program.write("#!/bin/sh\ntouch \"$0.ran\"\n");
-    program.close();
-    QVERIFY(program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    // The program lies in "<folder>/bin<separator>dir"; beside that folder is a
+    // program "bin", which a line split at the separator would start instead.
+    QFETCH(QString, separator);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString folder = root.filePath(u"bin"_s + separator + u"dir"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const auto install = [](const QString &path) {
+        QFile program(path);
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.write("#!/bin/sh\ntouch \"$0.ran\"\n");
+        program.close();
+        QVERIFY(program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    };
+    const QString program = folder + u"/kinfocenter"_s;
+    install(program);
+    install(root.filePath(u"bin"_s));
     const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
+    qputenv("PATH", QFile::encodeName(folder) + ":/usr/bin:/bin");
     const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
 
     platform::DesktopRegistry desktopRegistry;
@@ -247,7 +273,8 @@ void tst_SysInfo::onThisDesktopAnInstalledProgramIsStarted()
     window->StartSysInfo();
 
     QCOMPARE(messages.shown.size(), 0);
-    QTRY_VERIFY(QFile::exists(program.fileName() + u".ran"_s));
+    QTRY_VERIFY(QFile::exists(program + u".ran"_s));
+    QVERIFY(!QFile::exists(root.filePath(u"bin.ran"_s)));
 }
 
 void tst_SysInfo::onThisDesktopWithoutOneTheMessageIsShown()

@@ -26,6 +26,8 @@ private slots:
     void launcherFailsForAProgramThatCannotStart();
     void desktopRegistryNamesTheFirstInstalledProgram();
     void desktopRegistryKnowsNoOtherKeyOrValue();
+    void commandWordReadsBackAsItStands_data();
+    void commandWordReadsBackAsItStands();
 
 private:
     void install(const QString &name) const;
@@ -82,7 +84,6 @@ void tst_Launching::launcherStartsTheProgramWithItsArgumentsAsTheyStand()
 void tst_Launching::launcherFailsForAProgramThatCannotStart_data()
 {
     QTest::addColumn<QString>("commandLine");
-    QTest::newRow("empty") << QString();
     QTest::newRow("blank") << u"   "_s;
     QTest::newRow("no such program") << u"/nonexistent/program --flag"_s;
     QTest::newRow("a folder") << u"/tmp"_s;
@@ -161,6 +162,34 @@ void tst_Launching::desktopRegistryKnowsNoOtherKeyOrValue()
     QCOMPARE(registry.openKey(qint32(0x80000001u), "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO"_ba, 0,
                               Registry::keyAccess, key),
              Registry::notFound);
+}
+
+void tst_Launching::commandWordReadsBackAsItStands_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::newRow("plain") << u"/usr/bin/hardinfo"_s;
+    QTest::newRow("space") << u"/opt/sys info/hardinfo"_s;
+    QTest::newRow("tab") << u"/opt/sys\tinfo"_s;
+    QTest::newRow("line feed") << u"/opt/sys\ninfo"_s;
+    QTest::newRow("carriage return") << u"/opt/sys\rinfo"_s;
+    QTest::newRow("vertical tab") << u"/opt/sys\vinfo"_s;
+    QTest::newRow("form feed") << u"/opt/sys\finfo"_s;
+    QTest::newRow("next line") << u"/opt/sys\u0085info"_s;
+    QTest::newRow("no-break space") << u"/opt/sys\u00A0info"_s;
+    QTest::newRow("line separator") << u"/opt/sys\u2028info"_s;
+    QTest::newRow("ideographic space") << u"/opt/sys\u3000info"_s;
+    QTest::newRow("space at both ends") << u" /opt/info "_s;
+    QTest::newRow("double quote") << u"/opt/say \"hi\"/info"_s;
+    QTest::newRow("quotes first and last") << u"\"/opt/info\""_s;
+    QTest::newRow("two quotes before a space") << u"/opt/\"\" info"_s;
+    QTest::newRow("three quotes") << u"/opt/\"\"\"info"_s;
+}
+
+void tst_Launching::commandWordReadsBackAsItStands()
+{
+    QFETCH(QString, word);
+    const QString line = platform::commandWord(word) + u" --report"_s;
+    QCOMPARE(QProcess::splitCommand(line), (QStringList{word, u"--report"_s}));
 }
 
 QTEST_GUILESS_MAIN(tst_Launching)

@@ -18,11 +18,13 @@ private slots:
     void init();
 
     void printsTheWholeTextLineByLine();
+    void everyStyleOfLineBreakEndsALineWhereverPiecesAreCut();
     void longTextWrapsAtThePageWidthAndFillsPages();
     void withoutAPrinterItSaysSo();
 
 private:
     QString printToPdf(const QString &text);
+    QString printToPdf(const platform::StoredPieces &text);
     static QString pdfText(const QString &file);
     static int pdfPages(const QString &file);
     std::unique_ptr<QTemporaryDir> folder;
@@ -35,6 +37,11 @@ void tst_Printer::init()
 }
 
 QString tst_Printer::printToPdf(const QString &text)
+{
+    return printToPdf(platform::piecesOf(platform::toStored(text)));
+}
+
+QString tst_Printer::printToPdf(const platform::StoredPieces &text)
 {
     const QString file = folder->filePath(u"out.pdf"_s);
     platform::QtPrinter printer;
@@ -73,6 +80,24 @@ void tst_Printer::printsTheWholeTextLineByLine()
     QCOMPARE(pdfPages(file), 1);
 }
 
+void tst_Printer::everyStyleOfLineBreakEndsALineWhereverPiecesAreCut()
+{
+    // The text as the text area keeps it: each break as the file had it, in pieces
+    // that may cut a line or part a CR from its LF.
+    const QByteArray stored = "First\rSecond: \xC3\xA9\r\nThird\n\r\nFifth, after a blank line"_ba;
+    const QList<qsizetype> cuts = {3, 6, 16, 17, 23, 24, 25};
+    const platform::StoredPieces pieces = [&](const std::function<bool(QByteArrayView)> &put) {
+        qsizetype from = 0;
+        for (const qsizetype cut : cuts) {
+            if (!put(QByteArrayView(stored).sliced(from, cut - from)))
+                return false;
+            from = cut;
+        }
+        return put(QByteArrayView(stored).sliced(from));
+    };
+    QCOMPARE(pdfText(printToPdf(pieces)), u"First\nSecond: é\nThird\n\nFifth, after a blank line\n\f"_s);
+}
+
 void tst_Printer::longTextWrapsAtThePageWidthAndFillsPages()
 {
     QStringList lines;
@@ -107,7 +132,7 @@ void tst_Printer::withoutAPrinterItSaysSo()
     QVERIFY2(QPrinterInfo::defaultPrinter().isNull(), "a default printer is reachable");
     platform::QtPrinter printer;
     try {
-        printer.print(u"text"_s);
+        printer.print(platform::piecesOf("text"_ba));
         QFAIL("printing without a printer succeeded");
     } catch (const platform::Error &error) {
         QVERIFY2(error.message().contains(u"No printer is available"_s), qPrintable(error.message()));

@@ -7,6 +7,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QStringEncoder>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QScopeGuard>
@@ -51,8 +53,10 @@ private slots:
 
     void decodesByMarkElseUtf8ElseWindows1252_data();
     void decodesByMarkElseUtf8ElseWindows1252();
-    void encodesEachLineBreakInTheFileStyle_data();
-    void encodesEachLineBreakInTheFileStyle();
+    void encodesEachLineBreakAsItStandsAndTheFinalOneInTheFileStyle_data();
+    void encodesEachLineBreakAsItStandsAndTheFinalOneInTheFileStyle();
+    void largeTextsReadAndSaveTheSameWhateverThePieces_data();
+    void largeTextsReadAndSaveTheSameWhateverThePieces();
     void windows1252RefusesWhatItCannotHold();
     void legacyFilesAreReadInTheGuessedCodePageAndSavedBackByteForByte_data();
     void legacyFilesAreReadInTheGuessedCodePageAndSavedBackByteForByte();
@@ -104,6 +108,12 @@ private:
 namespace {
 
 const QByteArray oldBytes = "the old content, longer than the new\n"_ba;
+
+// A text as the text area hands it over.
+platform::StoredPieces stored(const QString &text)
+{
+    return platform::piecesOf(platform::toStored(text));
+}
 const TextFormat lf{Encoding::Utf8, LineEnd::Lf, true};
 
 // The child process of a row that its parent set up.
@@ -274,13 +284,13 @@ void tst_TextFile::decodesByMarkElseUtf8ElseWindows1252()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     const platform::Document document = platform::decode(bytes);
-    QCOMPARE(document.text, text);
+    QCOMPARE(document.text(), text);
     QTEST(document.format.encoding, "encoding");
     QTEST(document.format.lineEnd, "lineEnd");
     QTEST(document.format.finalLineEnd, "finalLineEnd");
 }
 
-void tst_TextFile::encodesEachLineBreakInTheFileStyle_data()
+void tst_TextFile::encodesEachLineBreakAsItStandsAndTheFinalOneInTheFileStyle_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<TextFormat>("format");
@@ -288,17 +298,20 @@ void tst_TextFile::encodesEachLineBreakInTheFileStyle_data()
 
     QTest::newRow("new document, empty") << QString() << TextFormat{} << "\r\n"_ba;
     QTest::newRow("new document") << u"a\r\nb"_s << TextFormat{} << "a\r\nb\r\n"_ba;
-    QTest::newRow("LF, final line end") << u"a\r\nb"_s << TextFormat{Encoding::Utf8, LineEnd::Lf, true}
+    QTest::newRow("LF, final line end") << u"a\nb"_s << TextFormat{Encoding::Utf8, LineEnd::Lf, true}
                                         << "a\nb\n"_ba;
-    QTest::newRow("CR, no final line end") << u"a\r\n\r\nb"_s << TextFormat{Encoding::Utf8, LineEnd::Cr, false}
+    QTest::newRow("CR, no final line end") << u"a\r\rb"_s << TextFormat{Encoding::Utf8, LineEnd::Cr, false}
                                            << "a\r\rb"_ba;
-    QTest::newRow("lone CR and LF become CR LF")
-        << u"a\nb\rc\r\n"_s << TextFormat{} << "a\r\nb\r\nc\r\n\r\n"_ba;
-    QTest::newRow("lone LF first and lone CR last become CR LF")
-        << u"\na\r\nb\r"_s << TextFormat{} << "\r\na\r\nb\r\n\r\n"_ba;
+    QTest::newRow("mixed breaks stay, the final one is the file's")
+        << u"a\nb\rc\r\n"_s << TextFormat{} << "a\nb\rc\r\n\r\n"_ba;
+    QTest::newRow("mixed breaks in UTF-16 stay")
+        << u"\na\r\nb\r"_s << TextFormat{Encoding::Utf16LE, LineEnd::Lf, true}
+        << QByteArray("\xFF\xFE\n\0a\0\r\0\n\0b\0\r\0\n\0", 16);
+    QTest::newRow("mixed breaks in a code page stay")
+        << u"Ё\rж\n"_s << TextFormat{Encoding::Legacy, LineEnd::CrLf, false, "windows-1251"} << "\xA8\r\xE6\n"_ba;
     QTest::newRow("UTF-8 with mark") << u"é"_s << TextFormat{Encoding::Utf8WithMark, LineEnd::Lf, true}
                                      << "\xEF\xBB\xBF\xC3\xA9\n"_ba;
-    QTest::newRow("UTF-16 LE") << u"a\r\n😀"_s << TextFormat{Encoding::Utf16LE, LineEnd::Lf, false}
+    QTest::newRow("UTF-16 LE") << u"a\n😀"_s << TextFormat{Encoding::Utf16LE, LineEnd::Lf, false}
                                << QByteArray("\xFF\xFE" "a\0\n\0\x3D\xD8\x00\xDE", 10);
     QTest::newRow("UTF-16 BE") << u"a"_s << TextFormat{Encoding::Utf16BE, LineEnd::CrLf, true}
                                << QByteArray("\xFE\xFF\0a\0\r\0\n", 8);
@@ -306,22 +319,90 @@ void tst_TextFile::encodesEachLineBreakInTheFileStyle_data()
                                   << "\x80\x81\x9F\x20\xFF\r\n"_ba;
 }
 
-void tst_TextFile::encodesEachLineBreakInTheFileStyle()
+void tst_TextFile::encodesEachLineBreakAsItStandsAndTheFinalOneInTheFileStyle()
 {
     QFETCH(QString, text);
     QFETCH(TextFormat, format);
     QByteArray bytes;
-    QCOMPARE(platform::encode(text, format, bytes), platform::Encoded::Exactly);
+    QCOMPARE(platform::encode(platform::toStored(text), format, bytes), platform::Encoded::Exactly);
     QTEST(bytes, "bytes");
+}
+
+void tst_TextFile::largeTextsReadAndSaveTheSameWhateverThePieces_data()
+{
+    QTest::addColumn<TextFormat>("format");
+    QTest::addColumn<QString>("unit"); // repeated to make the text
+    QTest::addColumn<QByteArray>("codec"); // Qt's own converter, for the bytes expected
+    QTest::addColumn<QByteArray>("mark");
+
+    const QString any = u"ab😀é日\r\nx\ny\rz "_s;
+    QTest::newRow("UTF-8") << TextFormat{Encoding::Utf8, LineEnd::CrLf, true} << any << "UTF-8"_ba << QByteArray();
+    QTest::newRow("UTF-8 with mark") << TextFormat{Encoding::Utf8WithMark, LineEnd::Lf, false} << any << "UTF-8"_ba
+                                     << "\xEF\xBB\xBF"_ba;
+    QTest::newRow("UTF-16 LE") << TextFormat{Encoding::Utf16LE, LineEnd::CrLf, true} << any << "UTF-16LE"_ba
+                               << "\xFF\xFE"_ba;
+    QTest::newRow("UTF-16 BE") << TextFormat{Encoding::Utf16BE, LineEnd::Cr, true} << any << "UTF-16BE"_ba
+                               << "\xFE\xFF"_ba;
+    QTest::newRow("Windows-1252") << TextFormat{Encoding::Windows1252, LineEnd::Lf, true} << u"“Quoted” text — it’s a café.\r\nx\n"_s
+                                  << "windows-1252"_ba << QByteArray();
+    QTest::newRow("windows-1251") << TextFormat{Encoding::Legacy, LineEnd::CrLf, true, "windows-1251"}
+                                  << u"Съешь же ещё этих мягких французских булок, да выпей же чаю.\r\nx\ny "_s << "windows-1251"_ba << QByteArray();
+}
+
+// Texts of a few MB cross every chunk and buffer edge of the converters, with pairs
+// and multi-byte characters at every offset; the bytes are Qt's own converters'.
+void tst_TextFile::largeTextsReadAndSaveTheSameWhateverThePieces()
+{
+    QFETCH(TextFormat, format);
+    QFETCH(QString, unit);
+    QFETCH(QByteArray, codec);
+    QFETCH(QByteArray, mark);
+    // An odd prefix shifts the unit against the chunk edges.
+    const QString text = u"!"_s + unit.repeated(3 * (1 << 20) / int(unit.size()) + 1);
+    QStringEncoder encoder(codec.constData());
+    const char *const lineEnd = format.lineEnd == LineEnd::CrLf ? "\r\n" : format.lineEnd == LineEnd::Lf ? "\n" : "\r";
+    const QByteArray expected =
+        mark + encoder.encode(text) + encoder.encode(format.finalLineEnd ? QString::fromLatin1(lineEnd) : QString());
+    QVERIFY(!encoder.hasError());
+
+    // In pieces from a byte to a few MB, each ending on a character boundary.
+    const QByteArray stored = platform::toStored(text);
+    QList<QByteArrayView> pieces;
+    QRandomGenerator random(3);
+    for (qsizetype at = 0; at < stored.size();) {
+        qsizetype end = std::min(stored.size(), at + (random.bounded(4) == 0 ? random.bounded(1 << 22) : random.bounded(64)));
+        while (end < stored.size() && (quint8(stored[end]) & 0xC0) == 0x80)
+            ++end;
+        pieces << QByteArrayView(stored).sliced(at, end - at);
+        at = end;
+    }
+    const platform::StoredPieces source = [&](const std::function<bool(QByteArrayView)> &put) {
+        for (const QByteArrayView piece : pieces) {
+            if (!put(piece))
+                return false;
+        }
+        return true;
+    };
+    const QString file = path(u"large.txt"_s);
+    QCOMPARE(files.write(file, source, format).format, format);
+    const QByteArray written = bytesOf(file);
+    QCOMPARE(written.size(), expected.size());
+    QVERIFY(written == expected);
+
+    // Read back, the style is the first break's; the text is what was saved.
+    const platform::Document document = files.read(file).document;
+    QCOMPARE(document.format.encoding, format.encoding);
+    QCOMPARE(document.format.codecName, format.codecName);
+    QVERIFY(document.storedText() == QByteArrayView(stored));
 }
 
 void tst_TextFile::windows1252RefusesWhatItCannotHold()
 {
     const TextFormat format{Encoding::Windows1252, LineEnd::CrLf, true};
     QByteArray bytes;
-    QCOMPARE(platform::encode(u"café 日"_s, format, bytes), platform::Encoded::Unable);
+    QCOMPARE(platform::encode(platform::toStored(u"café 日"_s), format, bytes), platform::Encoded::Unable);
     // U+0080 is no character of the code page: 0x80 is the euro sign.
-    QCOMPARE(platform::encode(u"\u0080"_s, format, bytes), platform::Encoded::Unable);
+    QCOMPARE(platform::encode(platform::toStored(u"\u0080"_s), format, bytes), platform::Encoded::Unable);
 }
 
 // Each fixture was written by iconv, not by the converters under test.
@@ -373,9 +454,9 @@ void tst_TextFile::legacyFilesAreReadInTheGuessedCodePageAndSavedBackByteForByte
     QVERIFY(QFile::copy(QStringLiteral(PENWICK_ENCODING_FIXTURES "/") + fixture, file));
 
     const platform::Document document = files.read(file).document;
-    QCOMPARE(document.text, text);
+    QCOMPARE(document.text(), text);
     QCOMPARE(document.format, format);
-    QCOMPARE(files.write(file, document.text, document.format).format, format);
+    QCOMPARE(files.write(file, platform::piecesOf(document.stored.sliced(document.from, document.length)), document.format).format, format);
     QCOMPARE(bytesOf(file), original);
 }
 
@@ -384,10 +465,10 @@ void tst_TextFile::legacyFileTakesNewTextItsCodePageHoldsElseBecomesUtf8()
     const TextFormat cyrillic{Encoding::Legacy, LineEnd::Lf, true, "windows-1251"};
     QCOMPARE(platform::encodingName(cyrillic), u"windows-1251"_s);
 
-    QCOMPARE(files.write(path(u"a.txt"_s), u"Ёж № 5"_s, cyrillic).format, cyrillic);
+    QCOMPARE(files.write(path(u"a.txt"_s), stored(u"Ёж № 5"_s), cyrillic).format, cyrillic);
     QCOMPARE(bytesOf(path(u"a.txt"_s)), "\xA8\xE6 \xB9 5\n"_ba);
 
-    const TextFormat written = files.write(path(u"b.txt"_s), u"Ёж 日"_s, cyrillic).format;
+    const TextFormat written = files.write(path(u"b.txt"_s), stored(u"Ёж 日"_s), cyrillic).format;
     QCOMPARE(written, (TextFormat{Encoding::Utf8, LineEnd::Lf, true}));
     QCOMPARE(bytesOf(path(u"b.txt"_s)), "\xD0\x81\xD0\xB6 \xE6\x97\xA5\n"_ba);
 }
@@ -408,9 +489,9 @@ void tst_TextFile::encodeTellsWhatTheEncodingCouldNotHold_data()
                                    << "a\xF0\x9F\x98\x80"_ba;
     QTest::newRow("UTF-8, a lone high surrogate")
         << loneHigh << bare << true << platform::Encoded::Replaced << "a\xEF\xBF\xBD" "b"_ba;
-    QTest::newRow("UTF-8 with mark, a lone low surrogate last, line by line")
+    QTest::newRow("UTF-8 with mark, a lone low surrogate before a break")
         << loneLowLast + u"\n"_s << TextFormat{Encoding::Utf8WithMark, LineEnd::CrLf, false} << true
-        << platform::Encoded::Replaced << "\xEF\xBB\xBF" "a\xEF\xBF\xBD\r\n"_ba;
+        << platform::Encoded::Replaced << "\xEF\xBB\xBF" "a\xEF\xBF\xBD\n"_ba;
     QTest::newRow("UTF-8, swapped pair") << QString(QChar(0xDE00)) + QChar(0xD83D) << bare << true
                                          << platform::Encoded::Replaced << "\xEF\xBF\xBD\xEF\xBF\xBD"_ba;
     QTest::newRow("UTF-16 holds a lone surrogate")
@@ -434,7 +515,7 @@ void tst_TextFile::encodeTellsWhatTheEncodingCouldNotHold()
     QFETCH(platform::Encoded, encoded);
     QTEST(platform::hasUnpairedSurrogates(text), "unpaired");
     QByteArray bytes;
-    QCOMPARE(platform::encode(text, format, bytes), encoded);
+    QCOMPARE(platform::encode(platform::toStored(text), format, bytes), encoded);
     if (encoded != platform::Encoded::Unable)
         QTEST(bytes, "bytes");
 }
@@ -442,11 +523,11 @@ void tst_TextFile::encodeTellsWhatTheEncodingCouldNotHold()
 void tst_TextFile::writeFallsBackToUtf8WhenTheEncodingCannotHoldTheText()
 {
     const TextFormat format{Encoding::Windows1252, LineEnd::Lf, true};
-    const TextFormat written = files.write(path(u"a.txt"_s), u"café 日"_s, format).format;
+    const TextFormat written = files.write(path(u"a.txt"_s), stored(u"café 日"_s), format).format;
     QCOMPARE(written, (TextFormat{Encoding::Utf8, LineEnd::Lf, true}));
     QCOMPARE(bytesOf(path(u"a.txt"_s)), "caf\xC3\xA9 \xE6\x97\xA5\n"_ba);
 
-    QCOMPARE(files.write(path(u"b.txt"_s), u"café"_s, format).format, format);
+    QCOMPARE(files.write(path(u"b.txt"_s), stored(u"café"_s), format).format, format);
     QCOMPARE(bytesOf(path(u"b.txt"_s)), "caf\xE9\n"_ba);
 }
 
@@ -461,7 +542,7 @@ void tst_TextFile::writeReplacesTheFileAndKeepsItsPermissions()
     const auto permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
     QVERIFY(QFile::setPermissions(file, permissions));
 
-    files.write(file, u"new"_s, TextFormat{});
+    files.write(file, stored(u"new"_s), TextFormat{});
     QCOMPARE(bytesOf(file), "new\r\n"_ba);
     QCOMPARE(QFile::permissions(file) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), permissions);
     QCOMPARE(entriesOf(root), QStringList{u"kept.txt"_s});
@@ -478,14 +559,14 @@ void tst_TextFile::failedWriteLeavesTheOldFileAsItWas()
 {
     QFETCH(bool, hardLink);
     const QString file = path(u"old.txt"_s);
-    files.write(file, u"old"_s, TextFormat{});
+    files.write(file, stored(u"old"_s), TextFormat{});
     if (hardLink)
         QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(path(u"other.txt"_s)).constData()), 0);
     const QStringList entries = entriesOf(root);
 
     try {
         const FileSizeLimit limit(16);
-        files.write(file, QString(100, u'x'), TextFormat{});
+        files.write(file, stored(QString(100, u'x')), TextFormat{});
         QFAIL("a write past the file size limit succeeded");
     } catch (const platform::Error &error) {
         QCOMPARE(error.message(), u"Cannot save the file %1.\nNot all of the text could be written; the disk may be "
@@ -705,7 +786,7 @@ void tst_TextFile::saveKeepsWhatThePathIs()
     const QStringList entries = entriesOf(path(u"case"_s));
     QString message;
     try {
-        files.write(file, u"new"_s, lf);
+        files.write(file, stored(u"new"_s), lf);
     } catch (const platform::Error &error) {
         message = error.message();
     }
@@ -740,7 +821,7 @@ void tst_TextFile::saveKeepsWhatThePathIs()
 void tst_TextFile::writingInPlaceSetsTheOldContentAsideUntilItIsDone()
 {
     const QString file = path(u"doc.txt"_s);
-    files.write(file, u"old"_s, lf);
+    files.write(file, stored(u"old"_s), lf);
     QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(path(u"other.txt"_s)).constData()), 0);
 
     // While the new content is written, the old one waits in a private file.
@@ -788,9 +869,9 @@ void tst_TextFile::aNewFileGetsTheDefaultMode()
 {
     const mode_t previous = ::umask(022);
     const auto restore = qScopeGuard([&] { ::umask(previous); });
-    files.write(path(u"shared.txt"_s), u"text"_s, lf);
+    files.write(path(u"shared.txt"_s), stored(u"text"_s), lf);
     ::umask(077);
-    files.write(path(u"private.txt"_s), u"text"_s, lf);
+    files.write(path(u"private.txt"_s), stored(u"text"_s), lf);
 
     struct stat st{};
     QCOMPARE(::stat(QFile::encodeName(path(u"shared.txt"_s)).constData(), &st), 0);
@@ -830,7 +911,7 @@ void tst_TextFile::aFullDiskFailsTheSaveAndLeavesTheFileAsItWas()
     const auto unmount = qScopeGuard([&] { ::umount(QFile::encodeName(disk).constData()); });
 
     const QString file = disk + u"/doc.txt"_s;
-    files.write(file, QString(4000, u'o'), lf);
+    files.write(file, stored(QString(4000, u'o')), lf);
     if (hardLink)
         QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(disk + u"/other.txt"_s).constData()), 0);
     {
@@ -845,7 +926,7 @@ void tst_TextFile::aFullDiskFailsTheSaveAndLeavesTheFileAsItWas()
     const QStringList entries = entriesOf(disk);
 
     try {
-        files.write(file, QString(16000, u'n'), lf);
+        files.write(file, stored(QString(16000, u'n')), lf);
         QFAIL("the save onto a full disk went through");
     } catch (const platform::Error &error) {
         QCOMPARE(error.message(), u"Cannot save the file %1.\nNot all of the text could be written; the disk may be "
@@ -872,7 +953,7 @@ void tst_TextFile::writeFailuresNameTheFileAndTheReason()
     QFETCH(QString, reason);
     QVERIFY(QDir(root).mkdir(u"sub"_s));
     try {
-        files.write(path(name), u"text"_s, TextFormat{});
+        files.write(path(name), stored(u"text"_s), TextFormat{});
         QFAIL("the write succeeded");
     } catch (const platform::Error &error) {
         QVERIFY2(error.message().contains(path(name)), qPrintable(error.message()));

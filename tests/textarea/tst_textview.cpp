@@ -166,13 +166,13 @@ void tst_TextView::undoAndRedoTakeTypedWordsAsSteps()
 
     // A caret move ends the step that typing fills.
     QTest::keyClick(view, Qt::Key_End);
-    QTest::keyClicks(view, u" ab"_s);
+    QTest::keyClicks(view, u"ab"_s);
     QTest::keyClick(view, Qt::Key_Left);
     QTest::keyClicks(view, u"cd"_s);
-    QCOMPARE(text(), u"hello acdb"_s);
+    QCOMPARE(text(), u"helloacdb"_s);
     QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(text(), u"hello ab"_s);
-    QCOMPARE(view->caretPosition(), 7);
+    QCOMPARE(text(), u"helloab"_s);
+    QCOMPARE(view->caretPosition(), 6);
 }
 
 void tst_TextView::caretNeverLandsWithinASurrogatePairOrACrLf()
