@@ -67,7 +67,7 @@ BasicCalc::BasicCalc(platform::MessageBox &messages)
     CalcDisPlay->setReadOnly(true);
     CalcDisPlay->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     CalcDisPlay->setMaxLength(std::numeric_limits<int>::max());
-    CalcDisPlay->setText(u"0."_s);
+    CalcDisPlay->setText(QString::fromStdString(engine.displayText()));
     CalcDisPlay->installEventFilter(this);
 
     for (int index = 0; index < buttonCount; ++index) {
@@ -175,11 +175,6 @@ void BasicCalc::closeEvent(QCloseEvent *event)
 {
     loaded = false;
     QWidget::closeEvent(event);
-}
-
-std::string BasicCalc::displayText() const
-{
-    return CalcDisPlay->text().toStdString();
 }
 
 void BasicCalc::setDisplayText(const std::string &text)
