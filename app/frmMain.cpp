@@ -3,32 +3,26 @@
 #include "ImageList.h"
 #include "PaletteIcon.h"
 #include "Services.h"
-#include "SettingsText.h"
 #include "StatusBar.h"
 #include "textarea/TextBox.h"
 #include "ToolBar.h"
-#include "platform/ColorValue.h"
 #include "calculator/BasicCalc.h"
 #include "platform/Error.h"
 #include "platform/LastGuard.h"
-#include "platform/SettingsStore.h"
 #include "platform/WindowFrame.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
 
 namespace {
 
 const QString appTitle = QStringLiteral("Penwick");
-const QString section = QStringLiteral("Settings");
 
 // How long start-up waits for a window manager to frame the window.
 constexpr std::chrono::milliseconds frameWaitLimit{1000};
@@ -295,86 +289,10 @@ void frmMain::Form_Load()
     applyStoredSettings();
 }
 
-void frmMain::applyStoredSettings()
-{
-    platform::SettingsStore &store = services.settings;
-    const auto text = [&](const char *key, const char *defaultText) {
-        return store.read(appTitle, section, QString::fromLatin1(key), QString::fromLatin1(defaultText));
-    };
-    // A stored text that is not of its key's type counts as absent.
-    const auto truth = [&](const char *key) { return SettingsText::toBool(text(key, "False")).value_or(false); };
-    const auto single = [&](const char *key, const char *defaultText, float fallback) {
-        return SettingsText::toSingle(text(key, defaultText)).value_or(fallback);
-    };
-    const auto color = [&](const char *key, qint32 fallback) {
-        return SettingsText::toColor(store.read(appTitle, section, QString::fromLatin1(key),
-                                                SettingsText::fromColor(fallback)))
-            .value_or(fallback);
-    };
-
-    const QString fontName = text("FontName", "Arial");
-    txtNotepad->setFontName(fontName.isEmpty() ? QStringLiteral("Arial") : fontName);
-    txtNotepad->setFontBold(truth("FontBold"));
-    txtNotepad->setFontItalic(truth("FontItalic"));
-    const float fontSize = single("FontSize", "9", 9);
-    txtNotepad->setFontSize(fontSize > 0 && fontSize <= 2160 ? fontSize : 9);
-    txtNotepad->setFontStrikethru(truth("FontStrikethru"));
-    txtNotepad->setFontUnderline(truth("FontUnderline"));
-    txtNotepad->setForeColor(color("Forecolor", ColorValue::systemWindowText));
-    txtNotepad->setBackColor(color("Backcolor", ColorValue::systemWindowBackground));
-
-    double left = single("MainLeft", "1000", 1000);
-    double top = single("MainTop", "1000", 1000);
-    double width = single("MainWidth", "6500", 6500);
-    double height = single("MainHeight", "6500", 6500);
-    // A window that no screen would show at all comes back at the default place.
-    const QRect place = twips.toPixels(left, top, width, height);
-    bool visible = false;
-    for (const QScreen *screen : QGuiApplication::screens())
-        visible = visible || screen->geometry().intersects(place);
-    if (!visible || width <= 0 || height <= 0) {
-        left = top = 1000;
-        width = height = 6500;
-    }
-    // A window larger than all the screens together is of no use and only costs
-    // memory (a hand-edited size of 1E+09 asked for gigabytes): it takes their size.
-    if (const QScreen *primary = QGuiApplication::primaryScreen()) {
-        const QRect desktop = primary->virtualGeometry();
-        width = std::min(width, twips.fromPixels(desktop.width()));
-        height = std::min(height, twips.fromPixels(desktop.height()));
-    }
-    setLeft(left);
-    setTop(top);
-    setWidth(width);
-    setHeight(height);
-}
-
 void frmMain::closeEvent(QCloseEvent *event)
 {
     platform::lastGuard(services.messages, [this] { Form_Unload(); });
     QMainWindow::closeEvent(event);
-}
-
-void frmMain::Form_Unload()
-{
-    platform::SettingsStore &store = services.settings;
-    const auto write = [&](const char *key, const QString &value) {
-        store.write(appTitle, section, QString::fromLatin1(key), value);
-    };
-    write("FontName", txtNotepad->fontName());
-    write("FontBold", SettingsText::fromBool(txtNotepad->fontBold()));
-    write("FontItalic", SettingsText::fromBool(txtNotepad->fontItalic()));
-    write("FontSize", SettingsText::fromSingle(txtNotepad->fontSize()));
-    write("FontStrikethru", SettingsText::fromBool(txtNotepad->fontStrikethru()));
-    write("FontUnderline", SettingsText::fromBool(txtNotepad->fontUnderline()));
-    write("ForeColor", SettingsText::fromColor(txtNotepad->foreColor()));
-    write("BackColor", SettingsText::fromColor(txtNotepad->backColor()));
-    if (WindowState() == 0) {
-        write("MainLeft", SettingsText::fromSingle(float(Left())));
-        write("MainTop", SettingsText::fromSingle(float(Top())));
-        write("MainWidth", SettingsText::fromSingle(float(Width())));
-        write("MainHeight", SettingsText::fromSingle(float(Height())));
-    }
 }
 
 double frmMain::readBack(const std::optional<double> &set, int pixels) const
