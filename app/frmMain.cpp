@@ -225,13 +225,6 @@ void frmMain::connectCommands()
         });
     };
 
-    // View
-    on("mnuViewToolbar", &frmMain::mnuViewToolbar_Click);
-    on("mnuViewStatusBar", &frmMain::mnuViewStatusBar_Click);
-
-    // Tools
-    on("mnuToolsmnuToolsCalculator", &frmMain::mnuToolsmnuToolsCalculator_Click);
-    // File
     on("mnuFileNew", &frmMain::mnuFileNew_Click);
     on("mnuFileOpen", &frmMain::mnuFileOpen_Click);
     on("mnuFileClose", &frmMain::mnuFileClose_Click);
@@ -239,25 +232,7 @@ void frmMain::connectCommands()
     on("mnuFileSaveAs", &frmMain::mnuFileSaveAs_Click);
     on("mnuFilePrint", &frmMain::mnuFilePrint_Click);
     on("mnuFileExit", &frmMain::mnuFileExit_Click);
-    // Format
-    on("mnuFontColor", &frmMain::mnuFontColor_Click);
-    on("mnuFormatColour", &frmMain::mnuFormatColour_Click);
-    on("mnuFormatFont", &frmMain::mnuFormatFont_Click);
-    on("mnuFormatLeft", &frmMain::mnuFormatLeft_Click);
-    on("mnuFormatCentered", &frmMain::mnuFormatCentered_Click);
-    on("mnuFormatRight", &frmMain::mnuFormatRight_Click);
-    connect(Command1, &QPushButton::clicked, this,
-            platform::guarded(services.messages, [this] { Command1_Click(); }));
 
-    // Tools: word count
-    on("mnuToolsCount", &frmMain::mnuToolsCount_Click);
-    // Help
-    on("mnuHelpContents", &frmMain::mnuHelpContents_Click);
-    on("mnuHelpmnuHelpSite", &frmMain::mnuHelpmnuHelpSite_Click);
-    on("mnuHelpAbout", &frmMain::mnuHelpAbout_Click);
-    // Spell check
-    on("mnuEditSpell", &frmMain::mnuEditSpell_Click);
-    // Edit
     on("mnuEditUndo", &frmMain::mnuEditUndo_Click);
     on("mnuEditDelete", &frmMain::mnuEditDelete_Click);
     on("mnuEditCut", &frmMain::mnuEditCut_Click);
@@ -266,15 +241,34 @@ void frmMain::connectCommands()
     on("mnuEditSelect", &frmMain::mnuEditSelect_Click);
     on("mnuEditRead", &frmMain::mnuEditRead_Click);
     on("mnuEditDate", &frmMain::mnuEditDate_Click);
+    on("mnuEditSpell", &frmMain::mnuEditSpell_Click);
 
-    // Toolbar
+    on("mnuViewToolbar", &frmMain::mnuViewToolbar_Click);
+    on("mnuViewStatusBar", &frmMain::mnuViewStatusBar_Click);
+
+    on("mnuFontColor", &frmMain::mnuFontColor_Click);
+    on("mnuFormatColour", &frmMain::mnuFormatColour_Click);
+    on("mnuFormatFont", &frmMain::mnuFormatFont_Click);
+    on("mnuFormatLeft", &frmMain::mnuFormatLeft_Click);
+    on("mnuFormatCentered", &frmMain::mnuFormatCentered_Click);
+    on("mnuFormatRight", &frmMain::mnuFormatRight_Click);
+
+    on("mnuToolsmnuToolsCalculator", &frmMain::mnuToolsmnuToolsCalculator_Click);
+    on("mnuToolsCount", &frmMain::mnuToolsCount_Click);
+    on("mnuToolsToolbar", &frmMain::mnuToolsToolbar_Click);
+
+    on("mnuHelpContents", &frmMain::mnuHelpContents_Click);
+    on("mnuHelpAbout", &frmMain::mnuHelpAbout_Click);
+    on("mnuHelpmnuHelpSite", &frmMain::mnuHelpmnuHelpSite_Click);
+
+    connect(Command1, &QPushButton::clicked, this,
+            platform::guarded(services.messages, [this] { Command1_Click(); }));
     connect(tbToolBar, &ToolBar::ButtonClick, this, [this](const QString &key) {
         platform::lastGuard(services.messages, [&] { tbToolBar_ButtonClick(key); });
     });
     connect(tbToolBar, &ToolBar::MouseUp, this, [this](int button) {
         platform::lastGuard(services.messages, [&] { tbToolBar_MouseUp(button); });
     });
-    on("mnuToolsToolbar", &frmMain::mnuToolsToolbar_Click);
 }
 
 void frmMain::Form_Load()
