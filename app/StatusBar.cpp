@@ -1,27 +1,27 @@
 #include "StatusBar.h"
 
+#include "platform/Clock.h"
 #include "platform/Twips.h"
+#include "platform/WindowLook.h"
 
-#include <QDateTime>
 #include <QLabel>
 #include <QLocale>
 #include <QTimer>
 
-StatusBar::StatusBar(QWidget *parent) : QStatusBar(parent), m_clock(new QTimer(this))
+using namespace Qt::StringLiterals;
+
+StatusBar::StatusBar(const platform::Clock &clock, QWidget *parent)
+    : QStatusBar(parent), clock(clock), m_ticker(new QTimer(this))
 {
-    setObjectName(QStringLiteral("sbStatusBar"));
+    setObjectName(u"sbStatusBar"_s);
     setAccessibleName(tr("Status Bar"));
     setSizeGripEnabled(false);
-    // MS Sans Serif at 8.25 points; where the desktop has no such face, its sans serif.
-    QFont panelFont = font();
-    panelFont.setFamilies({QStringLiteral("MS Sans Serif"), panelFont.family()});
-    panelFont.setPointSizeF(8.25);
-    setFont(panelFont);
+    setFont(platform::classicFont(8.25, font()));
     const platform::Twips twips = platform::Twips::forScreen();
 
     for (int i = 1; i <= 4; ++i) {
         auto *label = new QLabel(this);
-        label->setObjectName(QStringLiteral("Panel%1").arg(i));
+        label->setObjectName(u"Panel%1"_s.arg(i));
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -37,8 +37,8 @@ StatusBar::StatusBar(QWidget *parent) : QStatusBar(parent), m_clock(new QTimer(t
         addPermanentWidget(m_panels[i]);
 
     refreshClock();
-    connect(m_clock, &QTimer::timeout, this, &StatusBar::refreshClock);
-    m_clock->start(1000);
+    connect(m_ticker, &QTimer::timeout, this, &StatusBar::refreshClock);
+    m_ticker->start(1000);
 }
 
 QLabel *StatusBar::panel(int index) const
@@ -54,7 +54,7 @@ void StatusBar::setInserting(bool inserting)
 
 void StatusBar::refreshClock()
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = clock.now();
     const QLocale locale = QLocale::system();
     m_panels[2]->setText(locale.toString(now.date(), QLocale::ShortFormat));
     m_panels[3]->setText(locale.toString(now.time(), QLocale::ShortFormat));

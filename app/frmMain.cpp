@@ -10,6 +10,7 @@
 #include "platform/Error.h"
 #include "platform/LastGuard.h"
 #include "platform/WindowFrame.h"
+#include "platform/WindowLook.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -20,9 +21,11 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-const QString appTitle = QStringLiteral("Penwick");
+const QString appTitle = u"Penwick"_s;
 
 // How long start-up waits for a window manager to frame the window.
 constexpr std::chrono::milliseconds frameWaitLimit{1000};
@@ -122,11 +125,9 @@ frmMain::frmMain(Services &services, QWidget *parent)
       services(services),
       twips(platform::Twips::forScreen())
 {
-    setObjectName(QStringLiteral("frmMain"));
+    setObjectName(u"frmMain"_s);
     setWindowTitle(tr("Penwick - New Document"));
-    QIcon icon(QStringLiteral(":/icons/penwick.svg"));
-    icon.addFile(QStringLiteral(":/icons/penwick-32.png"), QSize(32, 32));
-    setWindowIcon(icon);
+    setWindowIcon(platform::applicationIcon());
     cd1.DialogTitle = appTitle;
     dlgCommonDialog.DialogTitle = appTitle;
 
@@ -140,12 +141,12 @@ frmMain::~frmMain() = default;
 void frmMain::createControls()
 {
     client = new QWidget(this);
-    client->setObjectName(QStringLiteral("client"));
+    client->setObjectName(u"client"_s);
     setCentralWidget(client);
     client->installEventFilter(this);
 
     txtNotepad = new TextBox(client);
-    txtNotepad->setObjectName(QStringLiteral("txtNotepad"));
+    txtNotepad->setObjectName(u"txtNotepad"_s);
     txtNotepad->setLeft(0);
     txtNotepad->setTop(480);
     txtNotepad->setWidth(7935);
@@ -153,12 +154,12 @@ void frmMain::createControls()
     connect(txtNotepad, &TextBox::placeChanged, this, &frmMain::placeControls);
 
     // One unnamed picture that nothing uses.
-    ImageList1 = new ImageList(QStringLiteral("ImageList1"), QSize(16, 15), this);
+    ImageList1 = new ImageList(u"ImageList1"_s, QSize(16, 15), this);
     QPixmap blank(16, 15);
     blank.fill(QColor(0xC0, 0xC0, 0xC0));
     ImageList1->add(QString(), QIcon(blank));
 
-    imlToolbarIcons = new ImageList(QStringLiteral("imlToolbarIcons"), QSize(16, 16), this);
+    imlToolbarIcons = new ImageList(u"imlToolbarIcons"_s, QSize(16, 16), this);
     const std::pair<const char *, const char *> images[] = {
         {"New", "new"},   {"Spell", "spell"}, {"Open", "open"},         {"Save", "save"},
         {"Print", "print"}, {"Cut", "cut"},   {"Copy", "copy"},         {"Paste", "paste"},
@@ -166,17 +167,17 @@ void frmMain::createControls()
     };
     for (const auto &[key, file] : images)
         imlToolbarIcons->add(QString::fromLatin1(key),
-                             paletteIcon(QStringLiteral(":/toolbar/%1.svg").arg(QLatin1String(file))));
+                             paletteIcon(u":/toolbar/%1.svg"_s.arg(QLatin1String(file))));
 
     Command1 = new QPushButton(tr("colour"), client);
-    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setObjectName(u"Command1"_s);
     Command1->setGeometry(twips.toPixels(240, 2400, 1815, 855));
     Command1->setVisible(false);
 
     tbToolBar = new ToolBar(*imlToolbarIcons, client);
     tbToolBar->setFixedHeight(twips.toPixels(toolbarHeight));
 
-    sbStatusBar = new StatusBar(client);
+    sbStatusBar = new StatusBar(services.clock, client);
     sbStatusBar->setFixedHeight(std::max(twips.toPixels(statusBarHeight), sbStatusBar->sizeHint().height()));
     sbStatusBar->setInserting(txtNotepad->isInserting());
     connect(txtNotepad, &TextBox::insertingChanged, sbStatusBar, &StatusBar::setInserting);
@@ -184,13 +185,13 @@ void frmMain::createControls()
 
 void frmMain::createMenus()
 {
-    for (const Menu &menuSpec : menuTree()) {
-        QMenu *menu = menuBar()->addMenu(tr(menuSpec.caption));
-        menu->setObjectName(QString::fromLatin1(menuSpec.name));
-        menu->menuAction()->setObjectName(QString::fromLatin1(menuSpec.name));
-        for (const MenuEntry &entry : menuSpec.items) {
+    for (const Menu &menu : menuTree()) {
+        QMenu *shown = menuBar()->addMenu(tr(menu.caption));
+        shown->setObjectName(QString::fromLatin1(menu.name));
+        shown->menuAction()->setObjectName(QString::fromLatin1(menu.name));
+        for (const MenuEntry &entry : menu.items) {
             const QString caption = tr(entry.caption);
-            QAction *item = caption == QLatin1String("-") ? menu->addSeparator() : menu->addAction(caption);
+            QAction *item = caption == QLatin1String("-") ? shown->addSeparator() : shown->addAction(caption);
             item->setParent(this);
             item->setObjectName(QString::fromLatin1(entry.name));
             if (!item->isSeparator())
@@ -365,7 +366,7 @@ void frmMain::Form_Resize()
 
 void frmMain::mnuViewToolbar_Click()
 {
-    QAction *item = menuItem(QStringLiteral("mnuViewToolbar"));
+    QAction *item = menuItem(u"mnuViewToolbar"_s);
     item->setChecked(!item->isChecked());
     tbToolBar->setVisible(item->isChecked());
     if (item->isChecked()) {
@@ -380,7 +381,7 @@ void frmMain::mnuViewToolbar_Click()
 
 void frmMain::mnuViewStatusBar_Click()
 {
-    QAction *item = menuItem(QStringLiteral("mnuViewStatusBar"));
+    QAction *item = menuItem(u"mnuViewStatusBar"_s);
     item->setChecked(!item->isChecked());
     sbStatusBar->setVisible(item->isChecked());
 }

@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace platform {
 
 namespace {
@@ -56,17 +58,17 @@ QString dictionaryName(const QString &tag)
         return tag;
     QString name = QLocale::languageToString(locale.language());
     if (tag.contains(QLatin1Char('_')) || tag.contains(QLatin1Char('-')))
-        name += QStringLiteral(" (%1)").arg(QLocale::territoryToString(locale.territory()));
+        name += u" (%1)"_s.arg(QLocale::territoryToString(locale.territory()));
     return name;
 }
 
 SpellingDialog::SpellingDialog(SpellingRun &run, QWidget *parent) : QDialog(parent), m_run(run)
 {
-    setObjectName(QStringLiteral("SpellingDialog"));
+    setObjectName(u"SpellingDialog"_s);
     setWindowTitle(tr("Spelling"));
 
     m_dictionary = new QComboBox(this);
-    m_dictionary->setObjectName(QStringLiteral("dictionary"));
+    m_dictionary->setObjectName(u"dictionary"_s);
     auto *dictionaryLabel = new QLabel(tr("&Dictionary:"), this);
     dictionaryLabel->setBuddy(m_dictionary);
     for (const QString &tag : run.checker().dictionaries())
@@ -74,7 +76,7 @@ SpellingDialog::SpellingDialog(SpellingRun &run, QWidget *parent) : QDialog(pare
     m_dictionary->setCurrentIndex(m_dictionary->findData(run.checker().dictionary()));
 
     m_sentence = new QTextEdit(this);
-    m_sentence->setObjectName(QStringLiteral("notInDictionary"));
+    m_sentence->setObjectName(u"notInDictionary"_s);
     m_sentence->setReadOnly(true);
     m_sentence->setAcceptRichText(false);
     m_sentence->setTabChangesFocus(true);
@@ -85,12 +87,12 @@ SpellingDialog::SpellingDialog(SpellingRun &run, QWidget *parent) : QDialog(pare
     sentenceLabel->setBuddy(m_sentence);
 
     m_changeTo = new QLineEdit(this);
-    m_changeTo->setObjectName(QStringLiteral("changeTo"));
+    m_changeTo->setObjectName(u"changeTo"_s);
     auto *changeToLabel = new QLabel(tr("Change &to:"), this);
     changeToLabel->setBuddy(m_changeTo);
 
     m_suggestions = new QListWidget(this);
-    m_suggestions->setObjectName(QStringLiteral("suggestions"));
+    m_suggestions->setObjectName(u"suggestions"_s);
     m_suggestions->setFixedHeight(6 * line + 2 * m_suggestions->frameWidth());
     auto *suggestionsLabel = new QLabel(tr("&Suggestions:"), this);
     suggestionsLabel->setBuddy(m_suggestions);
@@ -98,7 +100,7 @@ SpellingDialog::SpellingDialog(SpellingRun &run, QWidget *parent) : QDialog(pare
     m_suggestions->setAccessibleName(withoutMnemonic(suggestionsLabel->text()));
 
     m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("status"));
+    m_status->setObjectName(u"status"_s);
     m_status->setWordWrap(true);
 
     m_ignoreOnce = makeButton(tr("&Ignore Once"), "ignoreOnce", this);
