@@ -26,13 +26,13 @@ void Application::followDesktopColorScheme(std::optional<bool> prefersDark)
     // desktop turns light again, the platform's own palette comes back.
     using platform::DesktopTheme;
     if (prefersDark.value_or(false)) {
-        if (!m_darkPaletteSet && !DesktopTheme::isDark(palette())) {
+        if (!darkPaletteSet && !DesktopTheme::isDark(palette())) {
             setPalette(DesktopTheme::darkPalette());
-            m_darkPaletteSet = true;
+            darkPaletteSet = true;
         }
-    } else if (m_darkPaletteSet) {
+    } else if (darkPaletteSet) {
         setPalette(QPalette());
-        m_darkPaletteSet = false;
+        darkPaletteSet = false;
     }
 }
 

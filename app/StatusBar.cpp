@@ -11,7 +11,7 @@
 using namespace Qt::StringLiterals;
 
 StatusBar::StatusBar(const platform::Clock &clock, QWidget *parent)
-    : QStatusBar(parent), clock(clock), m_ticker(new QTimer(this))
+    : QStatusBar(parent), clock(clock), ticker(new QTimer(this))
 {
     setObjectName(u"sbStatusBar"_s);
     setAccessibleName(tr("Status Bar"));
@@ -26,36 +26,36 @@ StatusBar::StatusBar(const platform::Clock &clock, QWidget *parent)
         label->setFrameShadow(QFrame::Sunken);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         label->setMinimumWidth(twips.toPixels(1440));
-        m_panels << label;
+        panels << label;
     }
-    m_panels[0]->setText(tr("Penwick Version 2.00"));
-    m_panels[1]->setText(tr("Insert"));
-    m_panels[1]->setToolTip(tr("Shows wether insert is enabled or disabled"));
-    m_panels[1]->setFixedWidth(twips.toPixels(1440));
-    addWidget(m_panels[0], 1);
+    panels[0]->setText(tr("Penwick Version 2.00"));
+    panels[1]->setText(tr("Insert"));
+    panels[1]->setToolTip(tr("Shows wether insert is enabled or disabled"));
+    panels[1]->setFixedWidth(twips.toPixels(1440));
+    addWidget(panels[0], 1);
     for (int i = 1; i < 4; ++i)
-        addPermanentWidget(m_panels[i]);
+        addPermanentWidget(panels[i]);
 
     refreshClock();
-    connect(m_ticker, &QTimer::timeout, this, &StatusBar::refreshClock);
-    m_ticker->start(1000);
+    connect(ticker, &QTimer::timeout, this, &StatusBar::refreshClock);
+    ticker->start(1000);
 }
 
 QLabel *StatusBar::panel(int index) const
 {
-    return m_panels.value(index - 1);
+    return panels.value(index - 1);
 }
 
 void StatusBar::setInserting(bool inserting)
 {
     // Greyed while the text area overwrites.
-    m_panels[1]->setEnabled(inserting);
+    panels[1]->setEnabled(inserting);
 }
 
 void StatusBar::refreshClock()
 {
     const QDateTime now = clock.now();
     const QLocale locale = QLocale::system();
-    m_panels[2]->setText(locale.toString(now.date(), QLocale::ShortFormat));
-    m_panels[3]->setText(locale.toString(now.time(), QLocale::ShortFormat));
+    panels[2]->setText(locale.toString(now.date(), QLocale::ShortFormat));
+    panels[3]->setText(locale.toString(now.time(), QLocale::ShortFormat));
 }

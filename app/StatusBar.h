@@ -26,6 +26,6 @@ private:
     void refreshClock();
 
     const platform::Clock &clock;
-    QList<QLabel *> m_panels;
-    QTimer *m_ticker; // ticks every second
+    QList<QLabel *> panels;
+    QTimer *ticker; // ticks every second
 };

@@ -146,7 +146,7 @@ bool ToolBar::eventFilter(QObject *watched, QEvent *event)
     // A release over a button is a release over the toolbar too.
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto *release = static_cast<QMouseEvent *>(event);
-        m_lastButtonRelease = {release->timestamp(), release->button()};
+        lastButtonRelease = {release->timestamp(), release->button()};
         emitMouseUp(*release);
     }
     return QToolBar::eventFilter(watched, event);
@@ -156,8 +156,8 @@ void ToolBar::mouseReleaseEvent(QMouseEvent *event)
 {
     // A release that a button ignored (a right click, say) comes on to the toolbar as
     // a copy with the same time stamp: its MouseUp has been raised already.
-    if (m_lastButtonRelease != std::pair{event->timestamp(), event->button()})
+    if (lastButtonRelease != std::pair{event->timestamp(), event->button()})
         emitMouseUp(*event);
-    m_lastButtonRelease = {};
+    lastButtonRelease = {};
     QToolBar::mouseReleaseEvent(event);
 }

@@ -266,10 +266,10 @@ void QtKeyInjector::deliver(const QList<KeyStroke> &strokes)
         // key it does not claim would go on to the shortcuts. The injector claims it
         // on the widget's behalf, so the key press reaches the widget itself.
         target->installEventFilter(this);
-        m_claimShortcut = true;
+        claimShortcut = true;
         QKeyEvent press(QEvent::KeyPress, stroke.key, stroke.modifiers, stroke.text);
         QCoreApplication::sendEvent(target, &press);
-        m_claimShortcut = false;
+        claimShortcut = false;
         if (!target)
             continue;
         QKeyEvent release(QEvent::KeyRelease, stroke.key, stroke.modifiers, stroke.text);
@@ -281,8 +281,8 @@ void QtKeyInjector::deliver(const QList<KeyStroke> &strokes)
 
 bool QtKeyInjector::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_claimShortcut && event->type() == QEvent::ShortcutOverride) {
-        m_claimShortcut = false;
+    if (claimShortcut && event->type() == QEvent::ShortcutOverride) {
+        claimShortcut = false;
         event->accept();
         return true;
     }

@@ -105,7 +105,7 @@ SpellingDialog::SpellingDialog(SpellingRun &run, QWidget *parent) : QDialog(pare
 
     m_ignoreOnce = makeButton(tr("&Ignore Once"), "ignoreOnce", this);
     m_ignoreAll = makeButton(tr("I&gnore All"), "ignoreAll", this);
-    m_add = makeButton(tr("&Add to Dictionary"), "addToDictionary", this);
+    add = makeButton(tr("&Add to Dictionary"), "addToDictionary", this);
     m_change = makeButton(tr("&Change"), "change", this);
     m_changeAll = makeButton(tr("Change A&ll"), "changeAll", this);
     m_close = makeButton(tr("Cl&ose"), "close", this);
@@ -119,7 +119,7 @@ SpellingDialog::SpellingDialog(SpellingRun &run, QWidget *parent) : QDialog(pare
     auto *answers = new QVBoxLayout;
     answers->addWidget(m_ignoreOnce);
     answers->addWidget(m_ignoreAll);
-    answers->addWidget(m_add);
+    answers->addWidget(add);
     answers->addStretch();
     grid->addLayout(answers, 2, 2);
     grid->addWidget(changeToLabel, 3, 0);
@@ -136,7 +136,7 @@ SpellingDialog::SpellingDialog(SpellingRun &run, QWidget *parent) : QDialog(pare
 
     connect(m_ignoreOnce, &QPushButton::clicked, this, [this] { answer(&SpellingRun::ignoreOnce); });
     connect(m_ignoreAll, &QPushButton::clicked, this, [this] { answer(&SpellingRun::ignoreAll); });
-    connect(m_add, &QPushButton::clicked, this, [this] { answer(&SpellingRun::addToDictionary); });
+    connect(add, &QPushButton::clicked, this, [this] { answer(&SpellingRun::addToDictionary); });
     connect(m_change, &QPushButton::clicked, this, [this] { answerWith(&SpellingRun::change); });
     connect(m_changeAll, &QPushButton::clicked, this, [this] { answerWith(&SpellingRun::changeAll); });
     connect(m_close, &QPushButton::clicked, this, &SpellingDialog::reject);
@@ -255,7 +255,7 @@ void SpellingDialog::chooseDictionary(int index)
 void SpellingDialog::updateButtons()
 {
     const bool misspelt = m_run.state() == SpellingRun::State::Misspelt;
-    for (QPushButton *button : {m_ignoreOnce, m_ignoreAll, m_add})
+    for (QPushButton *button : {m_ignoreOnce, m_ignoreAll, add})
         button->setEnabled(misspelt);
     for (QPushButton *button : {m_change, m_changeAll})
         button->setEnabled(misspelt && !m_changeTo->text().isEmpty());
