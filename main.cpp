@@ -1,43 +1,38 @@
 #include "app/Application.h"
 #include "app/Services.h"
+#include "app/Translations.h"
 #include "app/frmMain.h"
 #include "platform/Clock.h"
 #include "platform/CommonDialog.h"
 #include "platform/FileSearch.h"
-#include "platform/Launcher.h"
-#include "platform/Registry.h"
-#include "platform/Shell.h"
 #include "platform/KeyInjector.h"
+#include "platform/Launcher.h"
 #include "platform/MessageBox.h"
 #include "platform/Printer.h"
 #include "platform/Process.h"
+#include "platform/Registry.h"
 #include "platform/SettingsStore.h"
-#include "platform/TextFile.h"
+#include "platform/Shell.h"
 #include "platform/SpellingService.h"
-// Translations
-#include "app/Translations.h"
+#include "platform/TextFile.h"
 
 int main(int argc, char *argv[])
 {
     Application app(argc, argv);
-    // Translations: before the first window, so that every text is made translated.
+    // Before the first window, so that every text is made translated.
     installTranslations(app);
 
     platform::QtMessageBox messages;
     platform::QtSettingsStore settings;
     platform::QtDialogBackend dialogs;
-    // File commands
     platform::QtTextFile files;
     platform::QtPrinter printer;
     platform::QtProcess process;
-    // Help and About
     platform::QtShell shell;
     platform::DesktopRegistry registry;
     platform::QtFileSearch fileSearch;
     platform::QtLauncher launcher;
-    // Spell check
     platform::QtSpellingServiceFactory spelling;
-    // Edit commands
     platform::QtKeyInjector keys;
     platform::QtClock clock;
 

@@ -3,14 +3,16 @@
 #include "platform/DesktopTheme.h"
 #include "platform/LastGuard.h"
 
+using namespace Qt::StringLiterals;
+
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
-    setApplicationName(QStringLiteral("Penwick"));
-    setOrganizationName(QStringLiteral("Penwick"));
-    setApplicationVersion(QStringLiteral("2.00"));
+    setApplicationName(u"Penwick"_s);
+    setOrganizationName(u"Penwick"_s);
+    setApplicationVersion(u"2.00"_s);
     // Names the desktop entry, so the desktop shows the right icon and, on Wayland,
     // the right application id.
-    setDesktopFileName(QStringLiteral("io.github.penwick.Penwick"));
+    setDesktopFileName(u"io.github.penwick.Penwick"_s);
     followDesktopColorScheme(platform::DesktopTheme::prefersDark());
     // The desktop may change its scheme while the program runs.
     connect(new platform::ColorSchemeWatcher(this), &platform::ColorSchemeWatcher::changed, this,
@@ -24,13 +26,13 @@ void Application::followDesktopColorScheme(std::optional<bool> prefersDark)
     // desktop turns light again, the platform's own palette comes back.
     using platform::DesktopTheme;
     if (prefersDark.value_or(false)) {
-        if (!m_darkPaletteSet && !DesktopTheme::isDark(palette())) {
+        if (!darkPaletteSet && !DesktopTheme::isDark(palette())) {
             setPalette(DesktopTheme::darkPalette());
-            m_darkPaletteSet = true;
+            darkPaletteSet = true;
         }
-    } else if (m_darkPaletteSet) {
+    } else if (darkPaletteSet) {
         setPalette(QPalette());
-        m_darkPaletteSet = false;
+        darkPaletteSet = false;
     }
 }
 

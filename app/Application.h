@@ -23,5 +23,5 @@ private:
     void followDesktopColorScheme(std::optional<bool> prefersDark);
 
     platform::MessageBox *m_messages = nullptr;
-    bool m_darkPaletteSet = false;
+    bool darkPaletteSet = false;
 };

@@ -61,54 +61,54 @@ CustomizeToolbarDialog::CustomizeToolbarDialog(ToolBar &toolbar, QWidget *parent
     setWindowTitle(tr("Customize Toolbar"));
     setModal(true);
 
-    m_availableList = makeList(u"availableButtons"_s, tr("Available toolbar buttons"), this);
-    m_currentList = makeList(u"currentButtons"_s, tr("Current toolbar buttons"), this);
+    availableList = makeList(u"availableButtons"_s, tr("Available toolbar buttons"), this);
+    currentList = makeList(u"currentButtons"_s, tr("Current toolbar buttons"), this);
     auto *availableLabel = new QLabel(tr("A&vailable toolbar buttons:"), this);
-    availableLabel->setBuddy(m_availableList);
+    availableLabel->setBuddy(availableList);
     auto *currentLabel = new QLabel(tr("C&urrent toolbar buttons:"), this);
-    currentLabel->setBuddy(m_currentList);
+    currentLabel->setBuddy(currentList);
 
-    m_add = makeButton(tr("&Add ->"), u"addButton"_s, this);
-    m_remove = makeButton(tr("<- &Remove"), u"removeButton"_s, this);
-    m_moveUp = makeButton(tr("Move &Up"), u"moveUpButton"_s, this);
-    m_moveDown = makeButton(tr("Move &Down"), u"moveDownButton"_s, this);
+    add = makeButton(tr("&Add ->"), u"addButton"_s, this);
+    remove = makeButton(tr("<- &Remove"), u"removeButton"_s, this);
+    moveUp = makeButton(tr("Move &Up"), u"moveUpButton"_s, this);
+    moveDown = makeButton(tr("Move &Down"), u"moveDownButton"_s, this);
     auto *resetButton = makeButton(tr("R&eset"), u"resetButton"_s, this);
     auto *close = new QDialogButtonBox(QDialogButtonBox::Close, Qt::Vertical, this);
 
     auto *middle = new QVBoxLayout;
     middle->addStretch();
-    middle->addWidget(m_add);
-    middle->addWidget(m_remove);
+    middle->addWidget(add);
+    middle->addWidget(remove);
     middle->addStretch();
     auto *side = new QVBoxLayout;
     side->addWidget(close);
     side->addWidget(resetButton);
     side->addStretch();
-    side->addWidget(m_moveUp);
-    side->addWidget(m_moveDown);
+    side->addWidget(moveUp);
+    side->addWidget(moveDown);
     auto *grid = new QGridLayout(this);
     grid->addWidget(availableLabel, 0, 0);
     grid->addWidget(currentLabel, 0, 2);
-    grid->addWidget(m_availableList, 1, 0);
+    grid->addWidget(availableList, 1, 0);
     grid->addLayout(middle, 1, 1);
-    grid->addWidget(m_currentList, 1, 2);
+    grid->addWidget(currentList, 1, 2);
     grid->addLayout(side, 1, 3);
 
-    connect(m_add, &QPushButton::clicked, this, &CustomizeToolbarDialog::addButton);
-    connect(m_remove, &QPushButton::clicked, this, &CustomizeToolbarDialog::removeButton);
-    connect(m_moveUp, &QPushButton::clicked, this, [this] { move(-1); });
-    connect(m_moveDown, &QPushButton::clicked, this, [this] { move(1); });
+    connect(add, &QPushButton::clicked, this, &CustomizeToolbarDialog::addButton);
+    connect(remove, &QPushButton::clicked, this, &CustomizeToolbarDialog::removeButton);
+    connect(moveUp, &QPushButton::clicked, this, [this] { move(-1); });
+    connect(moveDown, &QPushButton::clicked, this, [this] { move(1); });
     connect(resetButton, &QPushButton::clicked, this, &CustomizeToolbarDialog::reset);
     connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_availableList, &QListWidget::itemDoubleClicked, this, &CustomizeToolbarDialog::addButton);
-    connect(m_currentList, &QListWidget::itemDoubleClicked, this, &CustomizeToolbarDialog::removeButton);
-    connect(m_availableList, &QListWidget::currentRowChanged, this, &CustomizeToolbarDialog::updateActions);
-    connect(m_currentList, &QListWidget::currentRowChanged, this, &CustomizeToolbarDialog::updateActions);
+    connect(availableList, &QListWidget::itemDoubleClicked, this, &CustomizeToolbarDialog::addButton);
+    connect(currentList, &QListWidget::itemDoubleClicked, this, &CustomizeToolbarDialog::removeButton);
+    connect(availableList, &QListWidget::currentRowChanged, this, &CustomizeToolbarDialog::updateActions);
+    connect(currentList, &QListWidget::currentRowChanged, this, &CustomizeToolbarDialog::updateActions);
 
     fillLists(-1);
     // Every entry there can be is in one of the two lists.
-    const int entriesWidth = std::max(m_availableList->sizeHintForColumn(0), m_currentList->sizeHintForColumn(0));
-    for (QListWidget *list : {m_availableList, m_currentList})
+    const int entriesWidth = std::max(availableList->sizeHintForColumn(0), currentList->sizeHintForColumn(0));
+    for (QListWidget *list : {availableList, currentList})
         static_cast<ButtonList *>(list)->entriesWidth = entriesWidth;
 }
 
@@ -129,10 +129,10 @@ void CustomizeToolbarDialog::fillLists(int currentRow)
     };
 
     // A separator can always be added; every other button once.
-    m_available = {ToolBar::Button{{}, {}, {}, ToolBar::Style::Separator, false}};
+    available = {ToolBar::Button{{}, {}, {}, ToolBar::Style::Separator, false}};
     for (const ToolBar::Button &button : ToolBar::defaultButtons()) {
         if (button.style != ToolBar::Style::Separator && !onToolbar(button.key))
-            m_available.append(button);
+            available.append(button);
     }
 
     const auto fill = [this](QListWidget *list, const QList<ToolBar::Button> &entries) {
@@ -144,21 +144,21 @@ void CustomizeToolbarDialog::fillLists(int currentRow)
                 list->addItem(new QListWidgetItem(m_toolbar.images().image(button.imageKey), button.toolTip));
         }
     };
-    const int availableRow = m_availableList->currentRow();
-    fill(m_availableList, m_available);
-    fill(m_currentList, buttons);
-    m_availableList->setCurrentRow(std::min(availableRow, int(m_available.size()) - 1));
-    m_currentList->setCurrentRow(std::min(currentRow, int(buttons.size()) - 1));
+    const int availableRow = availableList->currentRow();
+    fill(availableList, available);
+    fill(currentList, buttons);
+    availableList->setCurrentRow(std::min(availableRow, int(available.size()) - 1));
+    currentList->setCurrentRow(std::min(currentRow, int(buttons.size()) - 1));
     updateActions();
 }
 
 void CustomizeToolbarDialog::updateActions()
 {
-    const int row = m_currentList->currentRow();
-    m_add->setEnabled(m_availableList->currentRow() >= 0);
-    m_remove->setEnabled(row >= 0);
-    m_moveUp->setEnabled(row > 0);
-    m_moveDown->setEnabled(row >= 0 && row + 1 < m_currentList->count());
+    const int row = currentList->currentRow();
+    add->setEnabled(availableList->currentRow() >= 0);
+    remove->setEnabled(row >= 0);
+    moveUp->setEnabled(row > 0);
+    moveDown->setEnabled(row >= 0 && row + 1 < currentList->count());
 }
 
 void CustomizeToolbarDialog::apply(const QList<ToolBar::Button> &buttons, int currentRow)
@@ -169,20 +169,20 @@ void CustomizeToolbarDialog::apply(const QList<ToolBar::Button> &buttons, int cu
 
 void CustomizeToolbarDialog::addButton()
 {
-    const int row = m_availableList->currentRow();
+    const int row = availableList->currentRow();
     if (row < 0)
         return;
     QList<ToolBar::Button> buttons = m_toolbar.buttons();
     // After the selected button, or at the end when none is selected.
-    const int selected = m_currentList->currentRow();
+    const int selected = currentList->currentRow();
     const int at = selected >= 0 ? selected + 1 : int(buttons.size());
-    buttons.insert(at, m_available[row]);
+    buttons.insert(at, available[row]);
     apply(buttons, at);
 }
 
 void CustomizeToolbarDialog::removeButton()
 {
-    const int row = m_currentList->currentRow();
+    const int row = currentList->currentRow();
     QList<ToolBar::Button> buttons = m_toolbar.buttons();
     if (row < 0 || row >= buttons.size())
         return;
@@ -192,7 +192,7 @@ void CustomizeToolbarDialog::removeButton()
 
 void CustomizeToolbarDialog::move(int by)
 {
-    const int row = m_currentList->currentRow();
+    const int row = currentList->currentRow();
     QList<ToolBar::Button> buttons = m_toolbar.buttons();
     const int to = row + by;
     if (row < 0 || to < 0 || to >= buttons.size())
@@ -203,5 +203,5 @@ void CustomizeToolbarDialog::move(int by)
 
 void CustomizeToolbarDialog::reset()
 {
-    apply(ToolBar::defaultButtons(), m_currentList->currentRow());
+    apply(ToolBar::defaultButtons(), currentList->currentRow());
 }

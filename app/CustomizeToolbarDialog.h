@@ -30,11 +30,11 @@ private:
     void updateActions();
 
     ToolBar &m_toolbar;
-    QList<ToolBar::Button> m_available;
-    QListWidget *m_availableList;
-    QListWidget *m_currentList;
-    QPushButton *m_add;
-    QPushButton *m_remove;
-    QPushButton *m_moveUp;
-    QPushButton *m_moveDown;
+    QList<ToolBar::Button> available;
+    QListWidget *availableList;
+    QListWidget *currentList;
+    QPushButton *add;
+    QPushButton *remove;
+    QPushButton *moveUp;
+    QPushButton *moveDown;
 };

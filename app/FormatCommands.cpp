@@ -8,6 +8,8 @@
 
 #include <QAction>
 
+using namespace Qt::StringLiterals;
+
 void frmMain::mnuFontColor_Click()
 {
     // cancel-to-exit: Cancel, or any error, ends the command silently.
@@ -58,9 +60,9 @@ namespace {
 // Exactly one of the three alignment items carries the check mark: the one of `alignment`.
 void checkAlignment(const frmMain &window, int alignment)
 {
-    window.menuItem(QStringLiteral("mnuFormatLeft"))->setChecked(alignment == 0);
-    window.menuItem(QStringLiteral("mnuFormatRight"))->setChecked(alignment == 1);
-    window.menuItem(QStringLiteral("mnuFormatCentered"))->setChecked(alignment == 2);
+    window.menuItem(u"mnuFormatLeft"_s)->setChecked(alignment == 0);
+    window.menuItem(u"mnuFormatRight"_s)->setChecked(alignment == 1);
+    window.menuItem(u"mnuFormatCentered"_s)->setChecked(alignment == 2);
 }
 
 } // namespace
@@ -77,12 +79,12 @@ void frmMain::mnuFormatCentered_Click()
     txtNotepad->setAlignment(2);
     checkAlignment(*this, 2);
     // A button customised away is not pressed; the alignment still applies.
-    tbToolBar->setValue(QStringLiteral("center"), 1);
+    tbToolBar->setValue(u"Center"_s, 1);
 }
 
 void frmMain::mnuFormatRight_Click()
 {
     txtNotepad->setAlignment(1);
     checkAlignment(*this, 1);
-    tbToolBar->setValue(QStringLiteral("right"), 1);
+    tbToolBar->setValue(u"Right"_s, 1);
 }

@@ -8,12 +8,12 @@ ImageList::ImageList(const QString &name, QSize imageSize, QObject *parent)
 
 void ImageList::add(const QString &key, const QIcon &image)
 {
-    m_images.append({key, image});
+    images.append({key, image});
 }
 
 QIcon ImageList::image(const QString &key) const
 {
-    for (const auto &[name, image] : m_images) {
+    for (const auto &[name, image] : images) {
         if (name.compare(key, Qt::CaseInsensitive) == 0)
             return image;
     }
@@ -23,7 +23,7 @@ QIcon ImageList::image(const QString &key) const
 QStringList ImageList::keys() const
 {
     QStringList keys;
-    for (const auto &entry : m_images)
+    for (const auto &entry : images)
         keys << entry.first;
     return keys;
 }

@@ -17,9 +17,9 @@ public:
     void add(const QString &key, const QIcon &image);
     QIcon image(const QString &key) const;
     QStringList keys() const;
-    qsizetype count() const { return m_images.size(); }
+    qsizetype count() const { return images.size(); }
 
 private:
     QSize m_imageSize;
-    QList<std::pair<QString, QIcon>> m_images;
+    QList<std::pair<QString, QIcon>> images;
 };

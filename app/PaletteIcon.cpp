@@ -8,6 +8,8 @@
 #include <QPixmapCache>
 #include <QSvgRenderer>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class PaletteIconEngine : public QIconEngine
@@ -21,7 +23,7 @@ public:
     }
 
     QIconEngine *clone() const override { return new PaletteIconEngine(*this); }
-    QString key() const override { return QStringLiteral("PaletteIconEngine"); }
+    QString key() const override { return u"PaletteIconEngine"_s; }
     bool isNull() override { return m_svg.isEmpty(); }
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
@@ -37,7 +39,7 @@ public:
         const QPalette palette = QGuiApplication::palette();
         const bool disabled = mode == QIcon::Disabled;
         const QColor ink = palette.color(disabled ? QPalette::Disabled : QPalette::Active, QPalette::ButtonText);
-        const QString cacheKey = QStringLiteral("penwick-icon:%1:%2x%3:%4:%5")
+        const QString cacheKey = u"penwick-icon:%1:%2x%3:%4:%5"_s
                                      .arg(m_path)
                                      .arg(size.width())
                                      .arg(size.height())

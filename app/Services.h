@@ -3,41 +3,34 @@
 namespace platform {
 class Clock;
 class DialogBackend;
+class FileSearch;
 class KeyInjector;
+class Launcher;
 class MessageBox;
-class SettingsStore;
-// File commands
-class TextFile;
 class Printer;
 class Process;
-// Help and About
-class FileSearch;
-class Launcher;
 class Registry;
+class SettingsStore;
 class Shell;
-// Spell check
 class SpellingServiceFactory;
+class TextFile;
 } // namespace platform
 
 // The outside world as frmMain reaches it: main.cpp hands the real services,
-// tests hand fakes.
+// tests hand fakes. Designated initializers name them in this order.
 struct Services
 {
     platform::MessageBox &messages;
     platform::SettingsStore &settings;
     platform::DialogBackend &dialogs;
-    // File commands
     platform::TextFile &files;
     platform::Printer &printer;
     platform::Process &process;
-    // Help and About
     platform::Shell &shell;
     platform::Registry &registry;
     platform::FileSearch &fileSearch;
     platform::Launcher &launcher;
-    // Spell check
     platform::SpellingServiceFactory &spelling;
-    // Edit commands
     platform::KeyInjector &keys;
     platform::Clock &clock;
 };

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace SettingsText {
 
 namespace {
@@ -42,7 +44,7 @@ std::optional<bool> toBool(const QString &text)
 
 QString fromBool(bool value)
 {
-    return value ? QStringLiteral("True") : QStringLiteral("False");
+    return value ? u"True"_s : u"False"_s;
 }
 
 std::optional<float> toSingle(const QString &text, const QLocale &locale)
@@ -56,7 +58,7 @@ std::optional<float> toSingle(const QString &text, const QLocale &locale)
 QString fromSingle(float value, const QLocale &locale)
 {
     if (value == 0)
-        return QStringLiteral("0");
+        return u"0"_s;
     // Western digits and a plain minus sign, with only the decimal separator the
     // locale's: some locales write their own digits and put a direction mark before
     // the sign, a form that the same locale then fails to read back.

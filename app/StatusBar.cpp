@@ -1,61 +1,61 @@
 #include "StatusBar.h"
 
+#include "platform/Clock.h"
 #include "platform/Twips.h"
+#include "platform/WindowLook.h"
 
-#include <QDateTime>
 #include <QLabel>
 #include <QLocale>
 #include <QTimer>
 
-StatusBar::StatusBar(QWidget *parent) : QStatusBar(parent), m_clock(new QTimer(this))
+using namespace Qt::StringLiterals;
+
+StatusBar::StatusBar(const platform::Clock &clock, QWidget *parent)
+    : QStatusBar(parent), clock(clock), ticker(new QTimer(this))
 {
-    setObjectName(QStringLiteral("sbStatusBar"));
+    setObjectName(u"sbStatusBar"_s);
     setAccessibleName(tr("Status Bar"));
     setSizeGripEnabled(false);
-    // MS Sans Serif at 8.25 points; where the desktop has no such face, its sans serif.
-    QFont panelFont = font();
-    panelFont.setFamilies({QStringLiteral("MS Sans Serif"), panelFont.family()});
-    panelFont.setPointSizeF(8.25);
-    setFont(panelFont);
+    setFont(platform::classicFont(8.25, font()));
     const platform::Twips twips = platform::Twips::forScreen();
 
     for (int i = 1; i <= 4; ++i) {
         auto *label = new QLabel(this);
-        label->setObjectName(QStringLiteral("Panel%1").arg(i));
+        label->setObjectName(u"Panel%1"_s.arg(i));
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         label->setMinimumWidth(twips.toPixels(1440));
-        m_panels << label;
+        panels << label;
     }
-    m_panels[0]->setText(tr("Penwick Version 2.00"));
-    m_panels[1]->setText(tr("Insert"));
-    m_panels[1]->setToolTip(tr("Shows wether insert is enabled or disabled"));
-    m_panels[1]->setFixedWidth(twips.toPixels(1440));
-    addWidget(m_panels[0], 1);
+    panels[0]->setText(tr("Penwick Version 2.00"));
+    panels[1]->setText(tr("Insert"));
+    panels[1]->setToolTip(tr("Shows wether insert is enabled or disabled"));
+    panels[1]->setFixedWidth(twips.toPixels(1440));
+    addWidget(panels[0], 1);
     for (int i = 1; i < 4; ++i)
-        addPermanentWidget(m_panels[i]);
+        addPermanentWidget(panels[i]);
 
     refreshClock();
-    connect(m_clock, &QTimer::timeout, this, &StatusBar::refreshClock);
-    m_clock->start(1000);
+    connect(ticker, &QTimer::timeout, this, &StatusBar::refreshClock);
+    ticker->start(1000);
 }
 
 QLabel *StatusBar::panel(int index) const
 {
-    return m_panels.value(index - 1);
+    return panels.value(index - 1);
 }
 
 void StatusBar::setInserting(bool inserting)
 {
     // Greyed while the text area overwrites.
-    m_panels[1]->setEnabled(inserting);
+    panels[1]->setEnabled(inserting);
 }
 
 void StatusBar::refreshClock()
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = clock.now();
     const QLocale locale = QLocale::system();
-    m_panels[2]->setText(locale.toString(now.date(), QLocale::ShortFormat));
-    m_panels[3]->setText(locale.toString(now.time(), QLocale::ShortFormat));
+    panels[2]->setText(locale.toString(now.date(), QLocale::ShortFormat));
+    panels[3]->setText(locale.toString(now.time(), QLocale::ShortFormat));
 }

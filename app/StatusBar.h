@@ -5,14 +5,19 @@
 class QLabel;
 class QTimer;
 
+namespace platform {
+class Clock;
+}
+
 // The status bar sbStatusBar: a text panel, the Insert state, the date and the time.
-// The last three keep themselves current; no command writes to the bar.
+// The last three keep themselves current, the date and the time from the clock; no
+// command writes to the bar.
 class StatusBar : public QStatusBar
 {
     Q_OBJECT
 
 public:
-    explicit StatusBar(QWidget *parent = nullptr);
+    explicit StatusBar(const platform::Clock &clock, QWidget *parent = nullptr);
 
     QLabel *panel(int index) const; // 1 to 4, from the left
     void setInserting(bool inserting);
@@ -20,6 +25,7 @@ public:
 private:
     void refreshClock();
 
-    QList<QLabel *> m_panels;
-    QTimer *m_clock;
+    const platform::Clock &clock;
+    QList<QLabel *> panels;
+    QTimer *ticker; // ticks every second
 };

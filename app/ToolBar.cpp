@@ -8,32 +8,34 @@
 #include <QMouseEvent>
 #include <QToolButton>
 
+using namespace Qt::StringLiterals;
+
 QList<ToolBar::Button> ToolBar::defaultButtons()
 {
     using S = Style;
     // The tool tips are translated here, as the buttons are made.
     return {
-        {QStringLiteral("New"), tr("New"), QStringLiteral("New"), S::Normal, false},
-        {QStringLiteral("Open"), tr("Open"), QStringLiteral("Open"), S::Normal, false},
-        {QStringLiteral("Save"), tr("Save"), QStringLiteral("Save"), S::Normal, false},
+        {u"New"_s, tr("New"), u"New"_s, S::Normal, false},
+        {u"Open"_s, tr("Open"), u"Open"_s, S::Normal, false},
+        {u"Save"_s, tr("Save"), u"Save"_s, S::Normal, false},
         {{}, {}, {}, S::Separator, false},
-        {QStringLiteral("Print"), tr("Print"), QStringLiteral("Print"), S::Normal, false},
+        {u"Print"_s, tr("Print"), u"Print"_s, S::Normal, false},
         {{}, {}, {}, S::Separator, false},
-        {QStringLiteral("Cut"), tr("Cut"), QStringLiteral("Cut"), S::Normal, false},
-        {QStringLiteral("Copy"), tr("Copy"), QStringLiteral("Copy"), S::Normal, false},
-        {QStringLiteral("Paste"), tr("Paste"), QStringLiteral("Paste"), S::Normal, false},
+        {u"Cut"_s, tr("Cut"), u"Cut"_s, S::Normal, false},
+        {u"Copy"_s, tr("Copy"), u"Copy"_s, S::Normal, false},
+        {u"Paste"_s, tr("Paste"), u"Paste"_s, S::Normal, false},
         {{}, {}, {}, S::Separator, false},
-        {QStringLiteral("Spell"), tr("Spell Check"), QStringLiteral("Spell"), S::Normal, false},
+        {u"Spell"_s, tr("Spell Check"), u"Spell"_s, S::Normal, false},
         {{}, {}, {}, S::Separator, false},
-        {QStringLiteral("Left"), tr("Align Left"), QStringLiteral("Align Left"), S::Group, true},
-        {QStringLiteral("Center"), tr("Center"), QStringLiteral("Center"), S::Group, false},
-        {QStringLiteral("Right"), tr("Align Right"), QStringLiteral("Align Right"), S::Group, false},
+        {u"Left"_s, tr("Align Left"), u"Align Left"_s, S::Group, true},
+        {u"Center"_s, tr("Center"), u"Center"_s, S::Group, false},
+        {u"Right"_s, tr("Align Right"), u"Align Right"_s, S::Group, false},
     };
 }
 
 ToolBar::ToolBar(const ImageList &images, QWidget *parent) : QToolBar(parent), m_images(images)
 {
-    setObjectName(QStringLiteral("tbToolBar"));
+    setObjectName(u"tbToolBar"_s);
     setAccessibleName(tr("Toolbar"));
     setMovable(false);
     setFloatable(false);
@@ -62,26 +64,26 @@ void ToolBar::setButtons(const QList<Button> &buttons)
     m_group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
     m_buttons = buttons;
 
-    for (const Button &spec : std::as_const(m_buttons)) {
+    for (const Button &button : std::as_const(m_buttons)) {
         QAction *action = nullptr;
-        if (spec.style == Style::Separator) {
+        if (button.style == Style::Separator) {
             action = addSeparator();
         } else {
-            action = addAction(m_images.image(spec.imageKey), QString());
-            action->setObjectName(spec.key);
-            action->setToolTip(spec.toolTip);
-            action->setIconText(spec.toolTip);
-            action->setData(spec.key);
-            if (spec.style == Style::Group) {
+            action = addAction(m_images.image(button.imageKey), QString());
+            action->setObjectName(button.key);
+            action->setToolTip(button.toolTip);
+            action->setIconText(button.toolTip);
+            action->setData(button.key);
+            if (button.style == Style::Group) {
                 action->setCheckable(true);
                 m_group->addAction(action);
-                action->setChecked(pressedKey.isNull() ? spec.pressed : spec.key == pressedKey);
+                action->setChecked(pressedKey.isNull() ? button.pressed : button.key == pressedKey);
             }
-            const QString key = spec.key;
+            const QString key = button.key;
             connect(action, &QAction::triggered, this, [this, key] { emit ButtonClick(key); });
             if (QWidget *widget = widgetForAction(action)) {
-                widget->setObjectName(spec.key);
-                widget->setAccessibleName(spec.toolTip);
+                widget->setObjectName(button.key);
+                widget->setAccessibleName(button.toolTip);
                 widget->setFixedSize(23, 22);
                 widget->installEventFilter(this);
             }
@@ -144,7 +146,7 @@ bool ToolBar::eventFilter(QObject *watched, QEvent *event)
     // A release over a button is a release over the toolbar too.
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto *release = static_cast<QMouseEvent *>(event);
-        m_lastButtonRelease = {release->timestamp(), release->button()};
+        lastButtonRelease = {release->timestamp(), release->button()};
         emitMouseUp(*release);
     }
     return QToolBar::eventFilter(watched, event);
@@ -154,8 +156,8 @@ void ToolBar::mouseReleaseEvent(QMouseEvent *event)
 {
     // A release that a button ignored (a right click, say) comes on to the toolbar as
     // a copy with the same time stamp: its MouseUp has been raised already.
-    if (m_lastButtonRelease != std::pair{event->timestamp(), event->button()})
+    if (lastButtonRelease != std::pair{event->timestamp(), event->button()})
         emitMouseUp(*event);
-    m_lastButtonRelease = {};
+    lastButtonRelease = {};
     QToolBar::mouseReleaseEvent(event);
 }

@@ -65,5 +65,5 @@ private:
     QList<Button> m_buttons;
     QList<QAction *> m_actions;
     QActionGroup *m_group = nullptr;
-    std::pair<quint64, Qt::MouseButton> m_lastButtonRelease{0, Qt::NoButton};
+    std::pair<quint64, Qt::MouseButton> lastButtonRelease{0, Qt::NoButton};
 };

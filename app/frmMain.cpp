@@ -3,32 +3,29 @@
 #include "ImageList.h"
 #include "PaletteIcon.h"
 #include "Services.h"
-#include "SettingsText.h"
 #include "StatusBar.h"
 #include "textarea/TextBox.h"
 #include "ToolBar.h"
-#include "platform/ColorValue.h"
 #include "calculator/BasicCalc.h"
 #include "platform/Error.h"
 #include "platform/LastGuard.h"
-#include "platform/SettingsStore.h"
 #include "platform/WindowFrame.h"
+#include "platform/WindowLook.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString appTitle = QStringLiteral("Penwick");
-const QString section = QStringLiteral("Settings");
+const QString appTitle = u"Penwick"_s;
 
 // How long start-up waits for a window manager to frame the window.
 constexpr std::chrono::milliseconds frameWaitLimit{1000};
@@ -128,11 +125,9 @@ frmMain::frmMain(Services &services, QWidget *parent)
       services(services),
       twips(platform::Twips::forScreen())
 {
-    setObjectName(QStringLiteral("frmMain"));
+    setObjectName(u"frmMain"_s);
     setWindowTitle(tr("Penwick - New Document"));
-    QIcon icon(QStringLiteral(":/icons/penwick.svg"));
-    icon.addFile(QStringLiteral(":/icons/penwick-32.png"), QSize(32, 32));
-    setWindowIcon(icon);
+    setWindowIcon(platform::applicationIcon());
     cd1.DialogTitle = appTitle;
     dlgCommonDialog.DialogTitle = appTitle;
 
@@ -146,12 +141,12 @@ frmMain::~frmMain() = default;
 void frmMain::createControls()
 {
     client = new QWidget(this);
-    client->setObjectName(QStringLiteral("client"));
+    client->setObjectName(u"client"_s);
     setCentralWidget(client);
     client->installEventFilter(this);
 
     txtNotepad = new TextBox(client);
-    txtNotepad->setObjectName(QStringLiteral("txtNotepad"));
+    txtNotepad->setObjectName(u"txtNotepad"_s);
     txtNotepad->setLeft(0);
     txtNotepad->setTop(480);
     txtNotepad->setWidth(7935);
@@ -159,12 +154,12 @@ void frmMain::createControls()
     connect(txtNotepad, &TextBox::placeChanged, this, &frmMain::placeControls);
 
     // One unnamed picture that nothing uses.
-    ImageList1 = new ImageList(QStringLiteral("ImageList1"), QSize(16, 15), this);
+    ImageList1 = new ImageList(u"ImageList1"_s, QSize(16, 15), this);
     QPixmap blank(16, 15);
     blank.fill(QColor(0xC0, 0xC0, 0xC0));
     ImageList1->add(QString(), QIcon(blank));
 
-    imlToolbarIcons = new ImageList(QStringLiteral("imlToolbarIcons"), QSize(16, 16), this);
+    imlToolbarIcons = new ImageList(u"imlToolbarIcons"_s, QSize(16, 16), this);
     const std::pair<const char *, const char *> images[] = {
         {"New", "new"},   {"Spell", "spell"}, {"Open", "open"},         {"Save", "save"},
         {"Print", "print"}, {"Cut", "cut"},   {"Copy", "copy"},         {"Paste", "paste"},
@@ -172,17 +167,17 @@ void frmMain::createControls()
     };
     for (const auto &[key, file] : images)
         imlToolbarIcons->add(QString::fromLatin1(key),
-                             paletteIcon(QStringLiteral(":/toolbar/%1.svg").arg(QLatin1String(file))));
+                             paletteIcon(u":/toolbar/%1.svg"_s.arg(QLatin1String(file))));
 
     Command1 = new QPushButton(tr("colour"), client);
-    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setObjectName(u"Command1"_s);
     Command1->setGeometry(twips.toPixels(240, 2400, 1815, 855));
     Command1->setVisible(false);
 
     tbToolBar = new ToolBar(*imlToolbarIcons, client);
     tbToolBar->setFixedHeight(twips.toPixels(toolbarHeight));
 
-    sbStatusBar = new StatusBar(client);
+    sbStatusBar = new StatusBar(services.clock, client);
     sbStatusBar->setFixedHeight(std::max(twips.toPixels(statusBarHeight), sbStatusBar->sizeHint().height()));
     sbStatusBar->setInserting(txtNotepad->isInserting());
     connect(txtNotepad, &TextBox::insertingChanged, sbStatusBar, &StatusBar::setInserting);
@@ -190,13 +185,13 @@ void frmMain::createControls()
 
 void frmMain::createMenus()
 {
-    for (const Menu &menuSpec : menuTree()) {
-        QMenu *menu = menuBar()->addMenu(tr(menuSpec.caption));
-        menu->setObjectName(QString::fromLatin1(menuSpec.name));
-        menu->menuAction()->setObjectName(QString::fromLatin1(menuSpec.name));
-        for (const MenuEntry &entry : menuSpec.items) {
+    for (const Menu &menu : menuTree()) {
+        QMenu *shown = menuBar()->addMenu(tr(menu.caption));
+        shown->setObjectName(QString::fromLatin1(menu.name));
+        shown->menuAction()->setObjectName(QString::fromLatin1(menu.name));
+        for (const MenuEntry &entry : menu.items) {
             const QString caption = tr(entry.caption);
-            QAction *item = caption == QLatin1String("-") ? menu->addSeparator() : menu->addAction(caption);
+            QAction *item = caption == QLatin1String("-") ? shown->addSeparator() : shown->addAction(caption);
             item->setParent(this);
             item->setObjectName(QString::fromLatin1(entry.name));
             if (!item->isSeparator())
@@ -231,13 +226,6 @@ void frmMain::connectCommands()
         });
     };
 
-    // View
-    on("mnuViewToolbar", &frmMain::mnuViewToolbar_Click);
-    on("mnuViewStatusBar", &frmMain::mnuViewStatusBar_Click);
-
-    // Tools
-    on("mnuToolsmnuToolsCalculator", &frmMain::mnuToolsmnuToolsCalculator_Click);
-    // File
     on("mnuFileNew", &frmMain::mnuFileNew_Click);
     on("mnuFileOpen", &frmMain::mnuFileOpen_Click);
     on("mnuFileClose", &frmMain::mnuFileClose_Click);
@@ -245,25 +233,7 @@ void frmMain::connectCommands()
     on("mnuFileSaveAs", &frmMain::mnuFileSaveAs_Click);
     on("mnuFilePrint", &frmMain::mnuFilePrint_Click);
     on("mnuFileExit", &frmMain::mnuFileExit_Click);
-    // Format
-    on("mnuFontColor", &frmMain::mnuFontColor_Click);
-    on("mnuFormatColour", &frmMain::mnuFormatColour_Click);
-    on("mnuFormatFont", &frmMain::mnuFormatFont_Click);
-    on("mnuFormatLeft", &frmMain::mnuFormatLeft_Click);
-    on("mnuFormatCentered", &frmMain::mnuFormatCentered_Click);
-    on("mnuFormatRight", &frmMain::mnuFormatRight_Click);
-    connect(Command1, &QPushButton::clicked, this,
-            platform::guarded(services.messages, [this] { Command1_Click(); }));
 
-    // Tools: word count
-    on("mnuToolsCount", &frmMain::mnuToolsCount_Click);
-    // Help
-    on("mnuHelpContents", &frmMain::mnuHelpContents_Click);
-    on("mnuHelpmnuHelpSite", &frmMain::mnuHelpmnuHelpSite_Click);
-    on("mnuHelpAbout", &frmMain::mnuHelpAbout_Click);
-    // Spell check
-    on("mnuEditSpell", &frmMain::mnuEditSpell_Click);
-    // Edit
     on("mnuEditUndo", &frmMain::mnuEditUndo_Click);
     on("mnuEditDelete", &frmMain::mnuEditDelete_Click);
     on("mnuEditCut", &frmMain::mnuEditCut_Click);
@@ -272,15 +242,34 @@ void frmMain::connectCommands()
     on("mnuEditSelect", &frmMain::mnuEditSelect_Click);
     on("mnuEditRead", &frmMain::mnuEditRead_Click);
     on("mnuEditDate", &frmMain::mnuEditDate_Click);
+    on("mnuEditSpell", &frmMain::mnuEditSpell_Click);
 
-    // Toolbar
+    on("mnuViewToolbar", &frmMain::mnuViewToolbar_Click);
+    on("mnuViewStatusBar", &frmMain::mnuViewStatusBar_Click);
+
+    on("mnuFontColor", &frmMain::mnuFontColor_Click);
+    on("mnuFormatColour", &frmMain::mnuFormatColour_Click);
+    on("mnuFormatFont", &frmMain::mnuFormatFont_Click);
+    on("mnuFormatLeft", &frmMain::mnuFormatLeft_Click);
+    on("mnuFormatCentered", &frmMain::mnuFormatCentered_Click);
+    on("mnuFormatRight", &frmMain::mnuFormatRight_Click);
+
+    on("mnuToolsmnuToolsCalculator", &frmMain::mnuToolsmnuToolsCalculator_Click);
+    on("mnuToolsCount", &frmMain::mnuToolsCount_Click);
+    on("mnuToolsToolbar", &frmMain::mnuToolsToolbar_Click);
+
+    on("mnuHelpContents", &frmMain::mnuHelpContents_Click);
+    on("mnuHelpAbout", &frmMain::mnuHelpAbout_Click);
+    on("mnuHelpmnuHelpSite", &frmMain::mnuHelpmnuHelpSite_Click);
+
+    connect(Command1, &QPushButton::clicked, this,
+            platform::guarded(services.messages, [this] { Command1_Click(); }));
     connect(tbToolBar, &ToolBar::ButtonClick, this, [this](const QString &key) {
         platform::lastGuard(services.messages, [&] { tbToolBar_ButtonClick(key); });
     });
     connect(tbToolBar, &ToolBar::MouseUp, this, [this](int button) {
         platform::lastGuard(services.messages, [&] { tbToolBar_MouseUp(button); });
     });
-    on("mnuToolsToolbar", &frmMain::mnuToolsToolbar_Click);
 }
 
 void frmMain::Form_Load()
@@ -295,86 +284,10 @@ void frmMain::Form_Load()
     applyStoredSettings();
 }
 
-void frmMain::applyStoredSettings()
-{
-    platform::SettingsStore &store = services.settings;
-    const auto text = [&](const char *key, const char *defaultText) {
-        return store.read(appTitle, section, QString::fromLatin1(key), QString::fromLatin1(defaultText));
-    };
-    // A stored text that is not of its key's type counts as absent.
-    const auto truth = [&](const char *key) { return SettingsText::toBool(text(key, "False")).value_or(false); };
-    const auto single = [&](const char *key, const char *defaultText, float fallback) {
-        return SettingsText::toSingle(text(key, defaultText)).value_or(fallback);
-    };
-    const auto color = [&](const char *key, qint32 fallback) {
-        return SettingsText::toColor(store.read(appTitle, section, QString::fromLatin1(key),
-                                                SettingsText::fromColor(fallback)))
-            .value_or(fallback);
-    };
-
-    const QString fontName = text("FontName", "Arial");
-    txtNotepad->setFontName(fontName.isEmpty() ? QStringLiteral("Arial") : fontName);
-    txtNotepad->setFontBold(truth("FontBold"));
-    txtNotepad->setFontItalic(truth("FontItalic"));
-    const float fontSize = single("FontSize", "9", 9);
-    txtNotepad->setFontSize(fontSize > 0 && fontSize <= 2160 ? fontSize : 9);
-    txtNotepad->setFontStrikethru(truth("FontStrikethru"));
-    txtNotepad->setFontUnderline(truth("FontUnderline"));
-    txtNotepad->setForeColor(color("Forecolor", ColorValue::systemWindowText));
-    txtNotepad->setBackColor(color("Backcolor", ColorValue::systemWindowBackground));
-
-    double left = single("MainLeft", "1000", 1000);
-    double top = single("MainTop", "1000", 1000);
-    double width = single("MainWidth", "6500", 6500);
-    double height = single("MainHeight", "6500", 6500);
-    // A window that no screen would show at all comes back at the default place.
-    const QRect place = twips.toPixels(left, top, width, height);
-    bool visible = false;
-    for (const QScreen *screen : QGuiApplication::screens())
-        visible = visible || screen->geometry().intersects(place);
-    if (!visible || width <= 0 || height <= 0) {
-        left = top = 1000;
-        width = height = 6500;
-    }
-    // A window larger than all the screens together is of no use and only costs
-    // memory (a hand-edited size of 1E+09 asked for gigabytes): it takes their size.
-    if (const QScreen *primary = QGuiApplication::primaryScreen()) {
-        const QRect desktop = primary->virtualGeometry();
-        width = std::min(width, twips.fromPixels(desktop.width()));
-        height = std::min(height, twips.fromPixels(desktop.height()));
-    }
-    setLeft(left);
-    setTop(top);
-    setWidth(width);
-    setHeight(height);
-}
-
 void frmMain::closeEvent(QCloseEvent *event)
 {
     platform::lastGuard(services.messages, [this] { Form_Unload(); });
     QMainWindow::closeEvent(event);
-}
-
-void frmMain::Form_Unload()
-{
-    platform::SettingsStore &store = services.settings;
-    const auto write = [&](const char *key, const QString &value) {
-        store.write(appTitle, section, QString::fromLatin1(key), value);
-    };
-    write("FontName", txtNotepad->fontName());
-    write("FontBold", SettingsText::fromBool(txtNotepad->fontBold()));
-    write("FontItalic", SettingsText::fromBool(txtNotepad->fontItalic()));
-    write("FontSize", SettingsText::fromSingle(txtNotepad->fontSize()));
-    write("FontStrikethru", SettingsText::fromBool(txtNotepad->fontStrikethru()));
-    write("FontUnderline", SettingsText::fromBool(txtNotepad->fontUnderline()));
-    write("ForeColor", SettingsText::fromColor(txtNotepad->foreColor()));
-    write("BackColor", SettingsText::fromColor(txtNotepad->backColor()));
-    if (WindowState() == 0) {
-        write("MainLeft", SettingsText::fromSingle(float(Left())));
-        write("MainTop", SettingsText::fromSingle(float(Top())));
-        write("MainWidth", SettingsText::fromSingle(float(Width())));
-        write("MainHeight", SettingsText::fromSingle(float(Height())));
-    }
 }
 
 double frmMain::readBack(const std::optional<double> &set, int pixels) const
@@ -453,7 +366,7 @@ void frmMain::Form_Resize()
 
 void frmMain::mnuViewToolbar_Click()
 {
-    QAction *item = menuItem(QStringLiteral("mnuViewToolbar"));
+    QAction *item = menuItem(u"mnuViewToolbar"_s);
     item->setChecked(!item->isChecked());
     tbToolBar->setVisible(item->isChecked());
     if (item->isChecked()) {
@@ -468,7 +381,7 @@ void frmMain::mnuViewToolbar_Click()
 
 void frmMain::mnuViewStatusBar_Click()
 {
-    QAction *item = menuItem(QStringLiteral("mnuViewStatusBar"));
+    QAction *item = menuItem(u"mnuViewStatusBar"_s);
     item->setChecked(!item->isChecked());
     sbStatusBar->setVisible(item->isChecked());
 }

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "help/Form1.h"
+#include "help/OwnedWindow.h"
 #include "platform/CommonDialog.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
-// Help and About
-#include "help/Form1.h"
-#include "help/OwnedWindow.h"
 
 #include <QMainWindow>
 
@@ -49,7 +48,6 @@ public:
     /// A menu item by its name, such as "mnuFileOpen".
     QAction *menuItem(const QString &name) const;
 
-    // Spell check
     /// The text as the spelling service gives it back after the user's check, or
     /// none when nothing usable came back; `failure` then says why.
     std::optional<QString> SpellCheck(QString IncorrectText, QString *failure = nullptr);
@@ -62,6 +60,7 @@ public:
     ImageList *imlToolbarIcons;
     platform::CommonDialog cd1;
     platform::CommonDialog dlgCommonDialog;
+
     QString CurrentFileName;
 
 protected:
@@ -72,10 +71,7 @@ protected:
 private slots:
     void Form_Resize();
     void Form_Unload();
-    void mnuViewToolbar_Click();
-    void mnuViewStatusBar_Click();
-    void mnuToolsmnuToolsCalculator_Click();
-    // File commands
+
     void mnuFileNew_Click();
     void mnuFileOpen_Click();
     void mnuFileClose_Click();
@@ -83,24 +79,7 @@ private slots:
     void mnuFileSaveAs_Click();
     void mnuFilePrint_Click();
     void mnuFileExit_Click();
-    // Format
-    void mnuFontColor_Click();
-    void mnuFormatColour_Click();
-    void Command1_Click();
-    void mnuFormatFont_Click();
-    void mnuFormatLeft_Click();
-    void mnuFormatCentered_Click();
-    void mnuFormatRight_Click();
-    // Tools: word count
-    void mnuToolsCount_Click();
-    // Help
-    void mnuHelpContents_Click();
-    void mnuHelpmnuHelpSite_Click();
-    void mnuHelpAbout_Click();
-    // Spell check
-    void mnuEditSpell_Click();
 
-    // Edit
     void mnuEditUndo_Click();
     void mnuEditDelete_Click();
     void mnuEditCut_Click();
@@ -109,11 +88,29 @@ private slots:
     void mnuEditSelect_Click();
     void mnuEditRead_Click();
     void mnuEditDate_Click();
+    void mnuEditSpell_Click();
 
-    // Toolbar
+    void mnuViewToolbar_Click();
+    void mnuViewStatusBar_Click();
+
+    void mnuFontColor_Click();
+    void mnuFormatColour_Click();
+    void mnuFormatFont_Click();
+    void mnuFormatLeft_Click();
+    void mnuFormatCentered_Click();
+    void mnuFormatRight_Click();
+
+    void mnuToolsmnuToolsCalculator_Click();
+    void mnuToolsCount_Click();
+    void mnuToolsToolbar_Click();
+
+    void mnuHelpContents_Click();
+    void mnuHelpAbout_Click();
+    void mnuHelpmnuHelpSite_Click();
+
+    void Command1_Click();
     void tbToolBar_ButtonClick(const QString &key);
     void tbToolBar_MouseUp(int button);
-    void mnuToolsToolbar_Click();
 
 private:
     void createControls();
@@ -121,23 +118,22 @@ private:
     void connectCommands();
     void applyStoredSettings();
     void placeControls();
+    double readBack(const std::optional<double> &set, int pixels) const;
+    /// The shared steps of Save and Save As: false when the user chose not to write.
+    bool writeDocument(const QString &path);
 
     Services &services;
     platform::Twips twips;
     QWidget *client;
     std::unique_ptr<BasicCalc> basicCalc; // created by the first Tools > Calculator
-    double readBack(const std::optional<double> &set, int pixels) const;
+    OwnedWindow<Form1> helpWindow;        // the help window while it is open
 
     // The place and size last set in twips, kept while the window is still at the
     // pixels they stand for, so that what is read back is what was set.
     std::optional<double> m_left, m_top, m_width, m_height;
 
-    // File commands: how the current document's file is written back (a new
-    // document's format until an Open), what that file was when it was last read or
-    // written, and the shared steps of Save and Save As.
+    // How the current document's file is written back (a new document's format until
+    // an Open), and what that file was when it was last read or written.
     platform::TextFormat documentFormat;
     platform::FileIdentity documentIdentity;
-    bool writeDocument(const QString &path);
-    // Help: the help window while it is open.
-    OwnedWindow<Form1> helpWindow;
 };

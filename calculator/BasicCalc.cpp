@@ -4,6 +4,7 @@
 #include "platform/LastGuard.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
+#include "platform/WindowLook.h"
 
 #include <QCloseEvent>
 #include <QIcon>
@@ -56,9 +57,7 @@ BasicCalc::BasicCalc(platform::MessageBox &messages)
     setObjectName(u"BasicCalc"_s);
     setWindowTitle(u"Tallybox"_s);
     platform::exposeAsWindow(this);
-    QIcon icon(u":/icons/penwick.svg"_s); // the main window's icon
-    icon.addFile(u":/icons/penwick-32.png"_s, QSize(32, 32));
-    setWindowIcon(icon);
+    setWindowIcon(platform::applicationIcon());
     setFixedSize(twips.toPixels(QSizeF(3540, 3165)));
 
     CalcDisPlay->setObjectName(u"CalcDisPlay"_s);
@@ -67,7 +66,7 @@ BasicCalc::BasicCalc(platform::MessageBox &messages)
     CalcDisPlay->setReadOnly(true);
     CalcDisPlay->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     CalcDisPlay->setMaxLength(std::numeric_limits<int>::max());
-    CalcDisPlay->setText(u"0."_s);
+    CalcDisPlay->setText(QString::fromStdString(engine.displayText()));
     CalcDisPlay->installEventFilter(this);
 
     for (int index = 0; index < buttonCount; ++index) {
@@ -175,11 +174,6 @@ void BasicCalc::closeEvent(QCloseEvent *event)
 {
     loaded = false;
     QWidget::closeEvent(event);
-}
-
-std::string BasicCalc::displayText() const
-{
-    return CalcDisPlay->text().toStdString();
 }
 
 void BasicCalc::setDisplayText(const std::string &text)

@@ -41,7 +41,6 @@ private:
     void Form_KeyPress(int &KeyAscii);
     bool previewKey(QKeyEvent *event);
 
-    std::string displayText() const override;
     void setDisplayText(const std::string &text) override;
     void showMessage(const std::string &text) override;
     void focusEquals() override;

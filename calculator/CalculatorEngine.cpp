@@ -4,6 +4,7 @@
 #include "NumberText.h"
 
 #include <cmath>
+#include <utility>
 
 namespace calculator {
 
@@ -25,7 +26,7 @@ void CalculatorEngine::PressKey(std::string_view key)
 {
     if (key == "0") {
         // A zero on the fresh display would only repeat the zero shown.
-        if (host.displayText() == "0." && EntryStarted == 0)
+        if (display == "0." && EntryStarted == 0)
             return;
         ShowDisplay(key);
     } else if (isNonZeroDigit(key)) {
@@ -33,7 +34,7 @@ void CalculatorEngine::PressKey(std::string_view key)
     } else if (key == ".") {
         // The text shown decides, even when the next digit will blank it. A refused
         // point still starts the entry, so "." "5" on "0." reads 0.5.
-        if (host.displayText().find('.') == std::string::npos)
+        if (display.find('.') == std::string::npos)
             ShowDisplay(key);
         else
             EntryStarted = 1;
@@ -51,7 +52,7 @@ void CalculatorEngine::ShowDisplay(std::string_view ButtonPress)
         FirstOperand.clear();
         SecondOperand.clear();
     }
-    std::string text = host.displayText();
+    std::string text = display;
     if (ClearOnNextEntry == 1) {
         ClearOnNextEntry = 0;
         text.clear();
@@ -62,7 +63,7 @@ void CalculatorEngine::ShowDisplay(std::string_view ButtonPress)
     } else {
         text += ButtonPress;
     }
-    host.setDisplayText(text);
+    setDisplay(text);
     host.focusEquals();
 }
 
@@ -71,13 +72,13 @@ void CalculatorEngine::CheckSign(std::string_view ButtonPress)
     // "=" travels on as an empty operator, so a second "=" finds nothing to do.
     const std::string sign(ButtonPress == "=" ? std::string_view() : ButtonPress);
     if (FirstOperand.empty()) {
-        FirstOperand = host.displayText();
+        FirstOperand = display;
         ClearOnNextEntry = 1;
         EntryStarted = 0;
         PendingOperator = sign;
     } else if (SecondOperand.empty()) {
         if (!PendingOperator.empty()) {
-            SecondOperand = host.displayText();
+            SecondOperand = display;
             ClearOnNextEntry = 1;
         } else {
             ClearOnNextEntry = 1;
@@ -100,7 +101,7 @@ void CalculatorEngine::ComputeNumber()
     EntryStarted = 0;
     // The next operation starts from the result as shown, not from the full double.
     const std::string text = numberToText(LastAnswer);
-    host.setDisplayText(text);
+    setDisplay(text);
     FirstOperand = text;
     PendingOperator.clear();
     SecondOperand.clear();
@@ -144,9 +145,15 @@ void CalculatorEngine::carryOutPendingOperation()
     LastAnswer = result;
 }
 
+void CalculatorEngine::setDisplay(std::string text)
+{
+    display = std::move(text);
+    host.setDisplayText(display);
+}
+
 void CalculatorEngine::ResetCalculator()
 {
-    host.setDisplayText("0.");
+    setDisplay("0.");
     EntryStarted = 0;
     FirstOperand.clear();
     SecondOperand.clear();

@@ -20,7 +20,8 @@ struct CalculatorState
 };
 
 // The four-function calculator, driven by key texts: "0"-"9", ".", "+", "-", "*",
-// "/", "=" and "C". The display text lives with the host.
+// "/", "=" and "C". The engine keeps the display text and hands each new one to the
+// host, which only shows it.
 class CalculatorEngine : private CalculatorState
 {
 public:
@@ -30,6 +31,8 @@ public:
     explicit CalculatorEngine(CalculatorHost &host) : host(host) {}
 
     const CalculatorState &state() const { return *this; }
+    /// The text the display shows: "0." until the first key.
+    const std::string &displayText() const { return display; }
 
     void PressKey(std::string_view key);
     void ShowDisplay(std::string_view ButtonPress);
@@ -39,8 +42,10 @@ public:
 
 private:
     void carryOutPendingOperation();
+    void setDisplay(std::string text);
 
     CalculatorHost &host;
+    std::string display = "0.";
 };
 
 } // namespace calculator

@@ -9,9 +9,7 @@ class CalculatorHost
 {
 public:
     virtual ~CalculatorHost() = default;
-    /// The text the display shows now.
-    virtual std::string displayText() const = 0;
-    /// Replaces the display text.
+    /// Shows the engine's new display text.
     virtual void setDisplayText(const std::string &text) = 0;
     /// A modal message box with one OK button; returns when the user has closed it.
     virtual void showMessage(const std::string &text) = 0;

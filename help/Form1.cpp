@@ -4,12 +4,15 @@
 #include "Module2.h"
 #include "platform/AccessibleWindow.h"
 #include "platform/Twips.h"
+#include "platform/WindowLook.h"
 
 #include <QLabel>
 
+using namespace Qt::StringLiterals;
+
 Form1::Form1(platform::Shell &shell) : QWidget(nullptr), shell(shell)
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(u"Form1"_s);
     setWindowTitle(tr("Penwick Help"));
     platform::exposeAsWindow(this);
     // A tool window: narrow title bar, a close button only, not in the taskbar.
@@ -24,16 +27,14 @@ Form1::Form1(platform::Shell &shell) : QWidget(nullptr), shell(shell)
 
     // No layout: on a resize the labels keep their places and sizes.
     lblemail = new QLabel(Module2::ContactAddress, this);
-    lblemail->setObjectName(QStringLiteral("lblemail"));
+    lblemail->setObjectName(u"lblemail"_s);
     lblemail->setGeometry(twips.toPixels(960, 480, 2655, 495));
     lblemail->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(9.75);
-    lblemail->setFont(font);
+    lblemail->setFont(platform::classicFont(9.75));
     connect(Link::make(lblemail), &Link::Click, this, &Form1::lblemail_Click);
 
     Label1 = new QLabel(tr("Sorry, but the only way to get help is to e-mail me!"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setObjectName(u"Label1"_s);
     Label1->setGeometry(twips.toPixels(120, 120, 4455, 615));
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->setWordWrap(true);
@@ -44,7 +45,7 @@ Form1::Form1(platform::Shell &shell) : QWidget(nullptr), shell(shell)
 
 void Form1::Form_Load()
 {
-    lblemail->setText(Module2::ContactAddress + QStringLiteral("?subject=penwick"));
+    lblemail->setText(Module2::ContactAddress + u"?subject=penwick"_s);
     lblemail->setText(Module2::ContactAddress);
     fitFontToWidth(lblemail, lblemail->text());
 }

@@ -51,7 +51,7 @@ Link *Link::make(QWidget *control)
     return new Link(control);
 }
 
-Link::Link(QWidget *control) : QObject(control), m_control(control), m_focusFrame(new FocusFrame(control))
+Link::Link(QWidget *control) : QObject(control), m_control(control), focusFrame(new FocusFrame(control))
 {
     followPalette(control, [](QPalette &own, const QPalette &inherited) {
         const QColor color = readableColor(inherited, QColor(0x00, 0x00, 0xFF), QPalette::Link);
@@ -90,15 +90,15 @@ bool Link::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::FocusIn:
-        m_focusFrame->setGeometry(m_control->rect());
-        m_focusFrame->show();
-        m_focusFrame->raise();
+        focusFrame->setGeometry(m_control->rect());
+        focusFrame->show();
+        focusFrame->raise();
         break;
     case QEvent::FocusOut:
-        m_focusFrame->hide();
+        focusFrame->hide();
         break;
     case QEvent::Resize:
-        m_focusFrame->setGeometry(m_control->rect());
+        focusFrame->setGeometry(m_control->rect());
         break;
     default:
         break;

@@ -26,7 +26,7 @@ private:
     explicit Link(QWidget *control);
 
     QWidget *m_control;
-    QWidget *m_focusFrame;
+    QWidget *focusFrame;
 };
 
 /// Shrinks the control's font, a quarter point at a time, until `text` fits its width

@@ -2,11 +2,13 @@
 
 #include "platform/Shell.h"
 
+using namespace Qt::StringLiterals;
+
 namespace Module2 {
 
 QString MailLink()
 {
-    return QStringLiteral("mailto:") + ContactAddress + QStringLiteral("?subject=penwick");
+    return u"mailto:"_s + ContactAddress + u"?subject=penwick"_s;
 }
 
 void OpenWebsite(platform::Shell &shell)

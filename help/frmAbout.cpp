@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
 #include "platform/Twips.h"
+#include "platform/WindowLook.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,24 +20,19 @@
 #include <QScopeGuard>
 #include <QtEndian>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-const QString appTitle = QStringLiteral("Penwick");
+const QString appTitle = u"Penwick"_s;
 
 // Where the system-information program is recorded: first its command, then the
 // folder that holds it.
-const QString sysInfoKey = QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools\\MSINFO");
-const QString sysInfoValue = QStringLiteral("PATH");
-const QString sysInfoFolderKey = QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools Location");
-const QString sysInfoFolderValue = QStringLiteral("MSINFO");
-const QString sysInfoFile = QStringLiteral("\\MSINFO32.EXE");
-
-QFont sansSerif(double points)
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(points);
-    return font;
-}
+const QString sysInfoKey = u"SOFTWARE\\Microsoft\\Shared Tools\\MSINFO"_s;
+const QString sysInfoValue = u"PATH"_s;
+const QString sysInfoFolderKey = u"SOFTWARE\\Microsoft\\Shared Tools Location"_s;
+const QString sysInfoFolderValue = u"MSINFO"_s;
+const QString sysInfoFile = u"\\MSINFO32.EXE"_s;
 
 QLabel *label(QWidget *parent, const char *name, const QString &text, QRect place)
 {
@@ -60,26 +56,24 @@ void setTextColor(QWidget *control, QColor color)
 frmAbout::frmAbout(const AboutServices &services, QWidget *owner)
     : QDialog(owner), services(services)
 {
-    setObjectName(QStringLiteral("frmAbout"));
+    setObjectName(u"frmAbout"_s);
     setWindowTitle(tr("About Penwick"));
     // A fixed dialog frame: a title bar with a close button, no minimise or maximise.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    QIcon icon(QStringLiteral(":/icons/penwick.svg"));
-    icon.addFile(QStringLiteral(":/icons/penwick-32.png"), QSize(32, 32));
-    setWindowIcon(icon);
+    setWindowIcon(platform::applicationIcon());
 
     const platform::Twips twips = platform::Twips::forScreen();
     setFixedSize(twips.toPixels(QSizeF(5865, 3630)));
 
     Text1 = new QLineEdit(Module2::ContactAddress, this);
-    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setObjectName(u"Text1"_s);
     // The address is the box's text; what it is, the box does not show.
     Text1->setAccessibleName(tr("Contact address"));
     Text1->setGeometry(twips.toPixels(360, 2640, 1815, 255));
     Text1->setFrame(false);
     Text1->setReadOnly(true);
     Text1->setTextMargins(0, 0, 0, 0);
-    Text1->setFont(sansSerif(8.25));
+    Text1->setFont(platform::classicFont(8.25));
     // The box is drawn in the desktop's button face, whichever that is now.
     followPalette(Text1, [](QPalette &own, const QPalette &inherited) {
         const QColor buttonFace = inherited.color(QPalette::Button);
@@ -94,7 +88,7 @@ frmAbout::frmAbout(const AboutServices &services, QWidget *owner)
 
     // The picture box sizes itself to the 32 x 32 icon inside its sunken border.
     picIcon = new QLabel(this);
-    picIcon->setObjectName(QStringLiteral("picIcon"));
+    picIcon->setObjectName(u"picIcon"_s);
     picIcon->setAccessibleName(tr("Penwick icon"));
     picIcon->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     picIcon->setLineWidth(2);
@@ -104,18 +98,18 @@ frmAbout::frmAbout(const AboutServices &services, QWidget *owner)
         palette.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
         picIcon->setPalette(palette);
     }
-    picIcon->setPixmap(QIcon(QStringLiteral(":/icons/penwick.svg")).pixmap(QSize(32, 32)));
+    picIcon->setPixmap(QIcon(u":/icons/penwick.svg"_s).pixmap(QSize(32, 32)));
     picIcon->move(twips.toPixels(240), twips.toPixels(240));
     picIcon->adjustSize();
 
     cmdOK = new QPushButton(tr("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setObjectName(u"cmdOK"_s);
     cmdOK->setGeometry(twips.toPixels(4245, 2625, 1467, 345));
     cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, platform::guarded(services.messages, [this] { cmdOK_Click(); }));
 
     cmdSysInfo = new QPushButton(tr("&System Info..."), this);
-    cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
+    cmdSysInfo->setObjectName(u"cmdSysInfo"_s);
     cmdSysInfo->setGeometry(twips.toPixels(4260, 3075, 1452, 345));
     connect(cmdSysInfo, &QPushButton::clicked, this,
             platform::guarded(services.messages, [this] { cmdSysInfo_Click(); }));
@@ -123,7 +117,7 @@ frmAbout::frmAbout(const AboutServices &services, QWidget *owner)
     lblurl = label(this, "lblurl", tr("Click here to go to the penwick website"),
                    twips.toPixels(360, 3000, 2775, 255));
     lblurl->setWordWrap(false);
-    lblurl->setFont(sansSerif(8.25));
+    lblurl->setFont(platform::classicFont(8.25));
     fitFontToWidth(lblurl, lblurl->text());
     connect(Link::make(lblurl), &Link::Click, this,
             platform::guarded(services.messages, [this] { lblurl_Click(); }));
@@ -136,16 +130,16 @@ frmAbout::frmAbout(const AboutServices &services, QWidget *owner)
                            twips.toPixels(1080, 1080, 4095, 1170));
     setTextColor(lblDescription, Qt::black);
 
-    lblTitle = label(this, "lblTitle", QStringLiteral("Penwick "), twips.toPixels(1050, 240, 4092, 480));
+    lblTitle = label(this, "lblTitle", u"Penwick "_s, twips.toPixels(1050, 240, 4092, 480));
     setTextColor(lblTitle, Qt::black);
 
     // The separator: a grey line with a white one just below it.
     Line1[1] = new Line(this, twips.toPixels(225), twips.toPixels(5657), twips.toPixels(2430), 1,
                         QColor(0x80, 0x80, 0x80));
-    Line1[1]->setObjectName(QStringLiteral("Line1(1)"));
+    Line1[1]->setObjectName(u"Line1(1)"_s);
     Line1[0] = new Line(this, twips.toPixels(240), twips.toPixels(5657), twips.toPixels(2445), 2,
                         QColor(0xFF, 0xFF, 0xFF));
-    Line1[0]->setObjectName(QStringLiteral("Line1(0)"));
+    Line1[0]->setObjectName(u"Line1(0)"_s);
 
     lblVersion = label(this, "lblVersion", tr("Version 2.00"), twips.toPixels(1050, 780, 4092, 225));
 

@@ -11,6 +11,8 @@
 #include <QGroupBox>
 #include <QPointer>
 
+using namespace Qt::StringLiterals;
+
 namespace platform {
 
 void CommonDialog::finish(bool accepted) const
@@ -35,8 +37,8 @@ QStringList nameFilters(const QString &filter)
         pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
         // "*.*" means every file, also one whose name has no dot.
         if (pattern == QLatin1String("*.*"))
-            pattern = QStringLiteral("*");
-        filters << parts[i] + QStringLiteral(" (") + pattern + QLatin1Char(')');
+            pattern = u"*"_s;
+        filters << parts[i] + u" ("_s + pattern + QLatin1Char(')');
     }
     return filters;
 }
@@ -46,8 +48,8 @@ namespace {
 bool showFileDialog(QWidget *parent, CommonDialog &dialog, QFileDialog::AcceptMode mode)
 {
     QPointer<QFileDialog> box = new QFileDialog(parent, dialog.DialogTitle);
-    box->setObjectName(mode == QFileDialog::AcceptOpen ? QStringLiteral("OpenDialog")
-                                                       : QStringLiteral("SaveDialog"));
+    box->setObjectName(mode == QFileDialog::AcceptOpen ? u"OpenDialog"_s
+                                                       : u"SaveDialog"_s);
     box->setAttribute(Qt::WA_DeleteOnClose, false);
     // The system's own dialog, so that it behaves alike on every desktop and the
     // description texts show as they stand.
@@ -92,7 +94,7 @@ bool QtDialogBackend::showSave(CommonDialog &dialog)
 bool QtDialogBackend::showColor(CommonDialog &dialog)
 {
     QColorDialog box(m_parent);
-    box.setObjectName(QStringLiteral("ColorDialog"));
+    box.setObjectName(u"ColorDialog"_s);
     box.setWindowTitle(dialog.DialogTitle);
     box.setOption(QColorDialog::DontUseNativeDialog);
     // Flags 1: open with Color selected; otherwise the dialog starts from white.
@@ -114,7 +116,7 @@ bool QtDialogBackend::showFont(CommonDialog &dialog)
     initial.setItalic(dialog.FontItalic);
 
     QFontDialog box(initial, m_parent);
-    box.setObjectName(QStringLiteral("FontDialog"));
+    box.setObjectName(u"FontDialog"_s);
     box.setWindowTitle(dialog.DialogTitle);
     QFontDialog::FontDialogOptions options = QFontDialog::DontUseNativeDialog;
     // Flags 1: only the fonts that suit the screen. Every font the desktop's font

@@ -8,15 +8,17 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace platform {
 
 namespace {
 
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
-const QString appearance = QStringLiteral("org.freedesktop.appearance");
-const QString colorScheme = QStringLiteral("color-scheme");
+const QString portalService = u"org.freedesktop.portal.Desktop"_s;
+const QString portalPath = u"/org/freedesktop/portal/desktop"_s;
+const QString settingsInterface = u"org.freedesktop.portal.Settings"_s;
+const QString appearance = u"org.freedesktop.appearance"_s;
+const QString colorScheme = u"color-scheme"_s;
 
 // 0 no preference, 1 dark, 2 light; the value may come wrapped in variants.
 std::optional<bool> schemeOf(QVariant value)
@@ -42,7 +44,7 @@ std::optional<bool> DesktopTheme::prefersDark()
     if (!bus.isConnected())
         return std::nullopt;
     QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
-                                                       QStringLiteral("Read"));
+                                                       u"Read"_s);
     call << appearance << colorScheme;
     // A desktop without the portal answers at once with an error; never wait long for one.
     const QDBusMessage reply = bus.call(call, QDBus::Block, 500);
@@ -59,7 +61,7 @@ ColorSchemeWatcher::ColorSchemeWatcher(QObject *parent) : QObject(parent)
     QDBusConnection bus = QDBusConnection::sessionBus();
     // The slot takes the whole message: its argument types need no registering first.
     if (bus.isConnected())
-        bus.connect(QString(), portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+        bus.connect(QString(), portalPath, settingsInterface, u"SettingChanged"_s, this,
                     SLOT(settingChanged(QDBusMessage)));
 }
 

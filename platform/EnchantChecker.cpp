@@ -7,6 +7,8 @@
 
 #include <enchant.h>
 
+using namespace Qt::StringLiterals;
+
 namespace platform {
 
 QString preferredDictionary(const QStringList &installed, const QLocale &locale)
@@ -29,8 +31,8 @@ QString preferredDictionary(const QStringList &installed, const QLocale &locale)
             return tag;
     }
     if (installed.contains(QLatin1String("en_US")))
-        return QStringLiteral("en_US");
-    if (const QString tag = firstOf(QStringLiteral("en")); !tag.isEmpty())
+        return u"en_US"_s;
+    if (const QString tag = firstOf(u"en"_s); !tag.isEmpty())
         return tag;
     return installed.constFirst();
 }
@@ -96,8 +98,8 @@ public:
             //: %2 is a colon and the spelling library's reason, or a full stop.
             throw Error(QCoreApplication::translate("platform::EnchantChecker",
                                                     "The spelling dictionary \"%1\" could not be opened%2")
-                            .arg(tag, error ? QStringLiteral(": ") + QString::fromUtf8(error)
-                                            : QStringLiteral(".")));
+                            .arg(tag, error ? u": "_s + QString::fromUtf8(error)
+                                            : u"."_s));
         }
         if (m_dict)
             enchant_broker_free_dict(m_broker, m_dict);

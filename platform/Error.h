@@ -13,14 +13,14 @@ namespace platform {
 class Error : public std::exception
 {
 public:
-    explicit Error(QString message) : m_message(std::move(message)), m_bytes(m_message.toUtf8()) {}
+    explicit Error(QString message) : m_message(std::move(message)), bytes(m_message.toUtf8()) {}
 
     const QString &message() const noexcept { return m_message; }
-    const char *what() const noexcept override { return m_bytes.constData(); }
+    const char *what() const noexcept override { return bytes.constData(); }
 
 private:
     QString m_message;
-    QByteArray m_bytes;
+    QByteArray bytes;
 };
 
 // Cancel in a dialog whose CancelError is true.

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QWidget>
 
+using namespace Qt::StringLiterals;
+
 namespace platform {
 
 namespace {
@@ -36,7 +38,7 @@ const QHash<QString, KeyStroke> &namedKeys()
         add({"DELETE", "DEL"}, Qt::Key_Delete);
         add({"DOWN"}, Qt::Key_Down);
         add({"END"}, Qt::Key_End);
-        add({"ENTER"}, Qt::Key_Return, QStringLiteral("\r"));
+        add({"ENTER"}, Qt::Key_Return, u"\r"_s);
         add({"ESC"}, Qt::Key_Escape);
         add({"HELP"}, Qt::Key_Help);
         add({"HOME"}, Qt::Key_Home);
@@ -48,10 +50,10 @@ const QHash<QString, KeyStroke> &namedKeys()
         add({"PRTSC"}, Qt::Key_Print);
         add({"RIGHT"}, Qt::Key_Right);
         add({"SCROLLLOCK"}, Qt::Key_ScrollLock);
-        add({"TAB"}, Qt::Key_Tab, QStringLiteral("\t"));
+        add({"TAB"}, Qt::Key_Tab, u"\t"_s);
         add({"UP"}, Qt::Key_Up);
         for (int n = 1; n <= 16; ++n)
-            k.insert(QStringLiteral("F%1").arg(n), KeyStroke{Qt::Key_F1 + n - 1, {}, {}});
+            k.insert(u"F%1"_s.arg(n), KeyStroke{Qt::Key_F1 + n - 1, {}, {}});
         return k;
     }();
     return keys;
@@ -128,7 +130,7 @@ private:
             strokes.append(braced());
         } else if (c == QLatin1Char('~')) {
             ++m_at;
-            strokes.append(namedKeys().value(QStringLiteral("ENTER")));
+            strokes.append(namedKeys().value(u"ENTER"_s));
         } else if (c == QLatin1Char('}') || c == QLatin1Char(')')) {
             throw invalidNotation(m_keys);
         } else {
@@ -209,7 +211,7 @@ QList<KeyStroke> literalKeys(const QString &text)
             // CR LF, a lone CR and a lone LF each start one new line.
             if (character == U'\r' && i + 1 < characters.size() && characters[i + 1] == U'\n')
                 ++i;
-            strokes.append(namedKeys().value(QStringLiteral("ENTER")));
+            strokes.append(namedKeys().value(u"ENTER"_s));
         } else {
             strokes.append(characterStroke(character));
         }
@@ -264,10 +266,10 @@ void QtKeyInjector::deliver(const QList<KeyStroke> &strokes)
         // key it does not claim would go on to the shortcuts. The injector claims it
         // on the widget's behalf, so the key press reaches the widget itself.
         target->installEventFilter(this);
-        m_claimShortcut = true;
+        claimShortcut = true;
         QKeyEvent press(QEvent::KeyPress, stroke.key, stroke.modifiers, stroke.text);
         QCoreApplication::sendEvent(target, &press);
-        m_claimShortcut = false;
+        claimShortcut = false;
         if (!target)
             continue;
         QKeyEvent release(QEvent::KeyRelease, stroke.key, stroke.modifiers, stroke.text);
@@ -279,8 +281,8 @@ void QtKeyInjector::deliver(const QList<KeyStroke> &strokes)
 
 bool QtKeyInjector::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_claimShortcut && event->type() == QEvent::ShortcutOverride) {
-        m_claimShortcut = false;
+    if (claimShortcut && event->type() == QEvent::ShortcutOverride) {
+        claimShortcut = false;
         event->accept();
         return true;
     }

@@ -62,7 +62,7 @@ private:
     void deliver(const QList<KeyStroke> &strokes);
 
     qsizetype m_pending = 0;
-    bool m_claimShortcut = false;
+    bool claimShortcut = false;
 };
 
 } // namespace platform

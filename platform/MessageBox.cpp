@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+using namespace Qt::StringLiterals;
+
 namespace platform {
 
 namespace {
@@ -11,7 +13,7 @@ int run(const QString &text, const QString &title, QMessageBox::StandardButtons 
         QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(QMessageBox::NoIcon, title, text, buttons, QApplication::activeWindow());
-    box.setObjectName(QStringLiteral("MessageBox"));
+    box.setObjectName(u"MessageBox"_s);
     box.setDefaultButton(defaultButton);
     // Messages are plain text: a file name that looks like markup shows as it is.
     box.setTextFormat(Qt::PlainText);

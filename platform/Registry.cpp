@@ -35,7 +35,7 @@ long DesktopRegistry::openKey(qint32 root, const QByteArray &subKey, quint32, qu
     const QString command = systemInformationCommand();
     if (command.isEmpty())
         return notFound;
-    key = m_next++;
+    key = next++;
     m_open.insert(key, command);
     return success;
 }

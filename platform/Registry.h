@@ -53,7 +53,7 @@ public:
 
 private:
     QHash<Key, QString> m_open; // handle -> the command the key answers with
-    Key m_next = 1;
+    Key next = 1;
 };
 
 } // namespace platform

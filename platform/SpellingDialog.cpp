@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace platform {
 
 namespace {
@@ -56,17 +58,17 @@ QString dictionaryName(const QString &tag)
         return tag;
     QString name = QLocale::languageToString(locale.language());
     if (tag.contains(QLatin1Char('_')) || tag.contains(QLatin1Char('-')))
-        name += QStringLiteral(" (%1)").arg(QLocale::territoryToString(locale.territory()));
+        name += u" (%1)"_s.arg(QLocale::territoryToString(locale.territory()));
     return name;
 }
 
 SpellingDialog::SpellingDialog(SpellingRun &run, QWidget *parent) : QDialog(parent), m_run(run)
 {
-    setObjectName(QStringLiteral("SpellingDialog"));
+    setObjectName(u"SpellingDialog"_s);
     setWindowTitle(tr("Spelling"));
 
     m_dictionary = new QComboBox(this);
-    m_dictionary->setObjectName(QStringLiteral("dictionary"));
+    m_dictionary->setObjectName(u"dictionary"_s);
     auto *dictionaryLabel = new QLabel(tr("&Dictionary:"), this);
     dictionaryLabel->setBuddy(m_dictionary);
     for (const QString &tag : run.checker().dictionaries())
@@ -74,7 +76,7 @@ SpellingDialog::SpellingDialog(SpellingRun &run, QWidget *parent) : QDialog(pare
     m_dictionary->setCurrentIndex(m_dictionary->findData(run.checker().dictionary()));
 
     m_sentence = new QTextEdit(this);
-    m_sentence->setObjectName(QStringLiteral("notInDictionary"));
+    m_sentence->setObjectName(u"notInDictionary"_s);
     m_sentence->setReadOnly(true);
     m_sentence->setAcceptRichText(false);
     m_sentence->setTabChangesFocus(true);
@@ -85,12 +87,12 @@ SpellingDialog::SpellingDialog(SpellingRun &run, QWidget *parent) : QDialog(pare
     sentenceLabel->setBuddy(m_sentence);
 
     m_changeTo = new QLineEdit(this);
-    m_changeTo->setObjectName(QStringLiteral("changeTo"));
+    m_changeTo->setObjectName(u"changeTo"_s);
     auto *changeToLabel = new QLabel(tr("Change &to:"), this);
     changeToLabel->setBuddy(m_changeTo);
 
     m_suggestions = new QListWidget(this);
-    m_suggestions->setObjectName(QStringLiteral("suggestions"));
+    m_suggestions->setObjectName(u"suggestions"_s);
     m_suggestions->setFixedHeight(6 * line + 2 * m_suggestions->frameWidth());
     auto *suggestionsLabel = new QLabel(tr("&Suggestions:"), this);
     suggestionsLabel->setBuddy(m_suggestions);
@@ -98,12 +100,12 @@ SpellingDialog::SpellingDialog(SpellingRun &run, QWidget *parent) : QDialog(pare
     m_suggestions->setAccessibleName(withoutMnemonic(suggestionsLabel->text()));
 
     m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("status"));
+    m_status->setObjectName(u"status"_s);
     m_status->setWordWrap(true);
 
     m_ignoreOnce = makeButton(tr("&Ignore Once"), "ignoreOnce", this);
     m_ignoreAll = makeButton(tr("I&gnore All"), "ignoreAll", this);
-    m_add = makeButton(tr("&Add to Dictionary"), "addToDictionary", this);
+    add = makeButton(tr("&Add to Dictionary"), "addToDictionary", this);
     m_change = makeButton(tr("&Change"), "change", this);
     m_changeAll = makeButton(tr("Change A&ll"), "changeAll", this);
     m_close = makeButton(tr("Cl&ose"), "close", this);
@@ -117,7 +119,7 @@ SpellingDialog::SpellingDialog(SpellingRun &run, QWidget *parent) : QDialog(pare
     auto *answers = new QVBoxLayout;
     answers->addWidget(m_ignoreOnce);
     answers->addWidget(m_ignoreAll);
-    answers->addWidget(m_add);
+    answers->addWidget(add);
     answers->addStretch();
     grid->addLayout(answers, 2, 2);
     grid->addWidget(changeToLabel, 3, 0);
@@ -134,7 +136,7 @@ SpellingDialog::SpellingDialog(SpellingRun &run, QWidget *parent) : QDialog(pare
 
     connect(m_ignoreOnce, &QPushButton::clicked, this, [this] { answer(&SpellingRun::ignoreOnce); });
     connect(m_ignoreAll, &QPushButton::clicked, this, [this] { answer(&SpellingRun::ignoreAll); });
-    connect(m_add, &QPushButton::clicked, this, [this] { answer(&SpellingRun::addToDictionary); });
+    connect(add, &QPushButton::clicked, this, [this] { answer(&SpellingRun::addToDictionary); });
     connect(m_change, &QPushButton::clicked, this, [this] { answerWith(&SpellingRun::change); });
     connect(m_changeAll, &QPushButton::clicked, this, [this] { answerWith(&SpellingRun::changeAll); });
     connect(m_close, &QPushButton::clicked, this, &SpellingDialog::reject);
@@ -253,7 +255,7 @@ void SpellingDialog::chooseDictionary(int index)
 void SpellingDialog::updateButtons()
 {
     const bool misspelt = m_run.state() == SpellingRun::State::Misspelt;
-    for (QPushButton *button : {m_ignoreOnce, m_ignoreAll, m_add})
+    for (QPushButton *button : {m_ignoreOnce, m_ignoreAll, add})
         button->setEnabled(misspelt);
     for (QPushButton *button : {m_change, m_changeAll})
         button->setEnabled(misspelt && !m_changeTo->text().isEmpty());

@@ -43,7 +43,7 @@ private:
     QLineEdit *m_changeTo;
     QListWidget *m_suggestions;
     QLabel *m_status;
-    QPushButton *m_change, *m_changeAll, *m_ignoreOnce, *m_ignoreAll, *m_add, *m_close;
+    QPushButton *m_change, *m_changeAll, *m_ignoreOnce, *m_ignoreAll, *add, *m_close;
 };
 
 // Puts a run to the user in the spelling dialog; a text with nothing misspelt is

@@ -137,12 +137,12 @@ void tst_Contrast::readableOnDarkAndFixedOnLight()
     QStringList unreadable;
     const auto checkImages = [&](const QString &scheme) {
         for (const QString &key : window->tbToolBar->images().keys()) {
-            QAction *button = nullptr;
-            for (const ToolBar::Button &spec : window->tbToolBar->buttons())
-                if (spec.imageKey == key)
-                    button = window->tbToolBar->button(spec.key);
-            QVERIFY2(button, qPrintable(key));
-            const Drawn drawn = measure(window->tbToolBar->widgetForAction(button));
+            QAction *action = nullptr;
+            for (const ToolBar::Button &button : window->tbToolBar->buttons())
+                if (button.imageKey == key)
+                    action = window->tbToolBar->button(button.key);
+            QVERIFY2(action, qPrintable(key));
+            const Drawn drawn = measure(window->tbToolBar->widgetForAction(action));
             // Lines of the picture stand out, not only a few pixels of it: 20 pixels
             // are a line across the 16 x 16 picture.
             const auto strong = std::count_if(drawn.contrasts.cbegin(), drawn.contrasts.cend(),

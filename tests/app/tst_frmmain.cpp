@@ -217,8 +217,10 @@ void tst_frmMain::statusBarHasItsFourPanels()
     QCOMPARE(bar.panel(1)->text(), u"Penwick Version 2.00"_s);
     QCOMPARE(bar.panel(2)->text(), u"Insert"_s);
     QCOMPARE(bar.panel(2)->toolTip(), u"Shows wether insert is enabled or disabled"_s);
-    QVERIFY(!bar.panel(3)->text().isEmpty());
-    QVERIFY(!bar.panel(4)->text().isEmpty());
+    // The date and the time are the clock service's, in the system's short forms.
+    const QDateTime now = services->clock.time;
+    QCOMPARE(bar.panel(3)->text(), QLocale::system().toString(now.date(), QLocale::ShortFormat));
+    QCOMPARE(bar.panel(4)->text(), QLocale::system().toString(now.time(), QLocale::ShortFormat));
     QVERIFY(bar.panel(1)->width() >= bar.panel(2)->width());
 
     // The Insert key switches the text area to overwriting, and the panel follows.

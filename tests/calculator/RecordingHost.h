@@ -9,15 +9,15 @@
 #include <string>
 
 // Plays the window's part for the engine and writes down what the engine asked for:
-// the display after each key, each message where it came, and the focus requests.
+// the engine's display after each key, each message where it came, and the focus
+// requests. `display` is what the engine handed over last, as the window shows it.
 class RecordingHost : public calculator::CalculatorHost
 {
 public:
-    std::string display = "0.";
+    std::string display; // the last text the engine handed over
     QStringList transcript;  // "1; 1; 2; [Cant divide by zero.]; 0"
     int focusRequests = 0;
 
-    std::string displayText() const override { return display; }
     void setDisplayText(const std::string &text) override { display = text; }
     void showMessage(const std::string &text) override
     {
@@ -34,7 +34,7 @@ inline QString pressKeys(calculator::CalculatorEngine &engine, RecordingHost &ho
     for (const QChar key : keys) {
         host.focusRequests = 0;
         engine.PressKey(QString(key).toStdString());
-        host.transcript << QString::fromStdString(host.display);
+        host.transcript << QString::fromStdString(engine.displayText());
         focus += QString::number(host.focusRequests);
     }
     return focus;

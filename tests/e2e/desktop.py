@@ -8,10 +8,26 @@ closes it, with the WM_DELETE_WINDOW client message.
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 
 from Xlib import X, display as xdisplay, protocol
+
+
+# The main window's title at start-up, with no document open.
+MAIN_TITLE = "Penwick - New Document"
+
+
+def program_under_test():
+    """The program's path, the first argument after the script: taken off the
+    arguments, so that unittest sees only its own."""
+    return sys.argv.pop(1)
+
+
+def _title_pattern(name):
+    """An xdotool --name pattern that matches the title `name` exactly."""
+    return "^" + "".join("\\" + c if not c.isalnum() and c != " " else c for c in name) + "$"
 
 
 class Desktop:
@@ -90,6 +106,11 @@ class Desktop:
         self.processes.append(process)
         return process
 
+    def start_main(self, program):
+        """Starts the program; returns its process and its main window's id."""
+        process = self.start(program)
+        return process, self.wait_window(MAIN_TITLE)
+
     def _wake_accessibility(self):
         """Starts the accessibility bus and registry before the program does, so a
         program started on a busy machine finds them up and registers itself."""
@@ -119,7 +140,7 @@ class Desktop:
     def wait_window(self, name, timeout=30):
         """The id of the first visible window whose title is exactly `name`."""
         deadline = time.monotonic() + timeout
-        pattern = "^" + "".join("\\" + c if not c.isalnum() and c != " " else c for c in name) + "$"
+        pattern = _title_pattern(name)
         while time.monotonic() < deadline:
             result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", pattern],
                                     env=self.env, capture_output=True, text=True)
@@ -131,7 +152,7 @@ class Desktop:
 
     def wait_gone(self, name, timeout=30):
         deadline = time.monotonic() + timeout
-        pattern = "^" + "".join("\\" + c if not c.isalnum() and c != " " else c for c in name) + "$"
+        pattern = _title_pattern(name)
         while time.monotonic() < deadline:
             result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", pattern],
                                     env=self.env, capture_output=True, text=True)
@@ -321,3 +342,20 @@ def wait_text(accessible, expected, timeout=30):
         time.sleep(0.1)
         seen = text_of(accessible)
     return seen
+
+
+def wait_for(condition, timeout=30):
+    """Polls `condition` until it returns something true; returns what it returned last."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    return condition()
+
+
+def centre(geometry):
+    """The middle of an (x, y, width, height) rectangle."""
+    x, y, width, height = geometry
+    return (x + width / 2, y + height / 2)

@@ -2,16 +2,13 @@
 window, its links and System Info, Esc, and the help window outliving the main window."""
 
 import os
-import sys
-import time
 import unittest
 
 import pyatspi
 
-from desktop import Desktop, find_accessible, find_window
+from desktop import Desktop, MAIN_TITLE, centre, find_accessible, find_window, program_under_test, wait_for
 
-BINARY = sys.argv.pop(1)
-MAIN = "Penwick - New Document"
+BINARY = program_under_test()
 
 
 def pixels(twips):
@@ -19,27 +16,12 @@ def pixels(twips):
     return round(twips / 15)
 
 
-def wait_for(condition, timeout=30):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.05)
-    return condition()
-
-
-def centre(geometry):
-    x, y, width, height = geometry
-    return (x + width / 2, y + height / 2)
-
-
 class AboutWindow(unittest.TestCase):
     def test_help_about_shows_the_about_window_and_esc_closes_it(self):
         with Desktop() as desktop:
             ran = os.path.join(desktop.home, "hardinfo.ran")
             desktop.install_program("hardinfo", f'touch "{ran}"\n')
-            program = desktop.start(BINARY)
-            main = desktop.wait_window(MAIN)
+            program, main = desktop.start_main(BINARY)
 
             desktop.key(main, "alt+h", "a")
             about = desktop.wait_window("About Penwick")
@@ -64,19 +46,18 @@ class AboutWindow(unittest.TestCase):
             desktop.key(about, "Escape")
             desktop.wait_gone("About Penwick")
             self.assertIsNone(program.poll())
-            desktop.close(desktop.wait_window(MAIN))
+            desktop.close(desktop.wait_window(MAIN_TITLE))
             self.assertEqual(program.wait(timeout=30), 0)
 
     def test_the_help_window_keeps_the_program_running_until_it_closes(self):
         with Desktop() as desktop:
-            program = desktop.start(BINARY)
-            main = desktop.wait_window(MAIN)
+            program, main = desktop.start_main(BINARY)
             desktop.key(main, "alt+h", "h")
             help_window = desktop.wait_window("Penwick Help")
             self.assertEqual(desktop.geometry(help_window)[2:], (pixels(4680), pixels(1260)))
 
             desktop.close(main)
-            desktop.wait_gone(MAIN)
+            desktop.wait_gone(MAIN_TITLE)
             self.assertEqual(desktop.wait_window("Penwick Help", timeout=5), help_window)
             self.assertIsNone(program.poll())
 
@@ -87,9 +68,8 @@ class AboutWindow(unittest.TestCase):
 class ScreenReaders(unittest.TestCase):
     def test_windows_go_by_their_titles_and_the_links_answer_the_keyboard(self):
         with Desktop() as desktop:
-            program = desktop.start(BINARY)
-            main = desktop.wait_window(MAIN)
-            self.assertEqual(find_window(program.pid, MAIN).getRole(), pyatspi.ROLE_FRAME)
+            program, main = desktop.start_main(BINARY)
+            self.assertEqual(find_window(program.pid, MAIN_TITLE).getRole(), pyatspi.ROLE_FRAME)
 
             desktop.key(main, "alt+h", "h")
             help_window = desktop.wait_window("Penwick Help")
@@ -115,7 +95,7 @@ class ScreenReaders(unittest.TestCase):
 
             desktop.key(about, "Escape")
             desktop.wait_gone("About Penwick")
-            desktop.close(desktop.wait_window(MAIN))
+            desktop.close(desktop.wait_window(MAIN_TITLE))
             self.assertEqual(program.wait(timeout=30), 0)
 
 

@@ -1,15 +1,13 @@
 """Tools > Calculator in the real program: typed keys reach the calculator, its display
 is read back through the accessibility interface, and it outlives the main window."""
 
-import sys
 import unittest
 
 import pyatspi
 
-from desktop import Desktop, find_accessible, wait_text
+from desktop import Desktop, MAIN_TITLE, find_accessible, program_under_test, wait_text
 
-BINARY = sys.argv.pop(1)
-MAIN_TITLE = "Penwick - New Document"
+BINARY = program_under_test()
 
 
 class Calculator(unittest.TestCase):
@@ -20,8 +18,7 @@ class Calculator(unittest.TestCase):
 
     def test_typed_keys_show_and_the_calculator_outlives_the_main_window(self):
         with Desktop() as desktop:
-            program = desktop.start(BINARY)
-            main = desktop.wait_window(MAIN_TITLE)
+            program, main = desktop.start_main(BINARY)
             calc = self.open_calculator(desktop, main)
             display = find_accessible(program.pid, pyatspi.ROLE_TEXT, "Display", window="Tallybox")
             self.assertEqual(wait_text(display, "0."), "0.")
@@ -44,8 +41,7 @@ class Calculator(unittest.TestCase):
 
     def test_reopened_calculator_starts_over_but_keeps_the_last_answer(self):
         with Desktop() as desktop:
-            program = desktop.start(BINARY)
-            main = desktop.wait_window(MAIN_TITLE)
+            program, main = desktop.start_main(BINARY)
             calc = self.open_calculator(desktop, main)
             display = find_accessible(program.pid, pyatspi.ROLE_TEXT, "Display", window="Tallybox")
             desktop.type(calc, "1+2=")

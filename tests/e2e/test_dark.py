@@ -3,15 +3,13 @@ desktop gives it. The toolbar's images and the About window's fixed-colour texts
 measured on the screen, pixel by pixel, against their backgrounds."""
 
 import collections
-import sys
 import unittest
 
 import pyatspi
 
-from desktop import Desktop, find_accessible
+from desktop import Desktop, MAIN_TITLE, find_accessible, program_under_test
 
-BINARY = sys.argv.pop(1)
-MAIN = "Penwick - New Document"
+BINARY = program_under_test()
 ABOUT = "About Penwick"
 
 
@@ -42,15 +40,14 @@ class DarkDesktop(unittest.TestCase):
         with Desktop() as desktop:
             desktop.env["QT_QPA_PLATFORMTHEME"] = "gtk3"
             desktop.env["GTK_THEME"] = "Adwaita:dark"
-            program = desktop.start(BINARY)
-            main = desktop.wait_window(MAIN)
+            program, main = desktop.start_main(BINARY)
 
-            toolbar = find_accessible(program.pid, pyatspi.ROLE_TOOL_BAR, "Toolbar", window=MAIN)
+            toolbar = find_accessible(program.pid, pyatspi.ROLE_TOOL_BAR, "Toolbar", window=MAIN_TITLE)
             background, _ = measure(desktop, toolbar)
             self.assertLess(luminance(background), 0.1, "the GTK theme gave no dark palette")
             for tip in ("New", "Open", "Save", "Print", "Cut", "Copy", "Paste", "Spell Check",
                         "Align Left", "Center", "Align Right"):
-                button = find_accessible(program.pid, None, tip, window=MAIN)
+                button = find_accessible(program.pid, None, tip, window=MAIN_TITLE)
                 _, contrasts = measure(desktop, button)
                 strong = sum(ratio >= 3 for ratio in contrasts)
                 self.assertGreaterEqual(strong, 20, f"{tip}: {strong} pixels at 3:1")

@@ -2,13 +2,12 @@
 opened again through the real open dialog, and Exit ending the program."""
 
 import os
-import sys
 import time
 import unittest
 
-from desktop import Desktop
+from desktop import Desktop, MAIN_TITLE, program_under_test
 
-BINARY = sys.argv.pop(1)
+BINARY = program_under_test()
 
 
 def wait_for_bytes(path, expected, timeout=30):
@@ -29,8 +28,7 @@ class Documents(unittest.TestCase):
     def test_save_open_and_exit(self):
         with Desktop() as desktop:
             path = os.path.join(desktop.home, "letter.txt")
-            program = desktop.start(BINARY)
-            window = desktop.wait_window("Penwick - New Document")
+            program, window = desktop.start_main(BINARY)
 
             desktop.type(window, "Hello world")
             desktop.key(window, "Return")
@@ -47,7 +45,7 @@ class Documents(unittest.TestCase):
                              b"Hello world\r\nsecond line\r\n")
 
             desktop.key(window, "ctrl+n")
-            window = desktop.wait_window("Penwick - New Document")
+            window = desktop.wait_window(MAIN_TITLE)
 
             # The open dialog proposes the file just saved; its name is replaced by the
             # full path typed.

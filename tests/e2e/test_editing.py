@@ -4,34 +4,20 @@ interface; every way of pasting from a clipboard no program owns leaves the text
 it was; a right-button release over the toolbar opens the customise dialog, and
 Tools > Customize Toolbar opens it centred on the main window."""
 
-import sys
-import time
 import unittest
 
 import pyatspi
 
-from desktop import Desktop, find_accessible
+from desktop import Desktop, MAIN_TITLE, centre, find_accessible, program_under_test, wait_for
 
-BINARY = sys.argv.pop(1)
-MAIN = "Penwick - New Document"
-
-
-def wait_for(condition, timeout=20):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    return condition()
+BINARY = program_under_test()
 
 
 class Editing(unittest.TestCase):
     def test_cut_and_paste_through_the_edit_shortcuts(self):
         with Desktop() as desktop:
-            program = desktop.start(BINARY)
-            window = desktop.wait_window(MAIN)
-            text = find_accessible(program.pid, pyatspi.ROLE_TEXT, "Text", window=MAIN).queryText()
+            program, window = desktop.start_main(BINARY)
+            text = find_accessible(program.pid, pyatspi.ROLE_TEXT, "Text", window=MAIN_TITLE).queryText()
 
             def contents():
                 return text.getText(0, -1)
@@ -56,9 +42,8 @@ class Editing(unittest.TestCase):
     def test_paste_with_nothing_on_the_clipboard_changes_nothing(self):
         # A fresh X server: no program owns the clipboard or the selection yet.
         with Desktop() as desktop:
-            program = desktop.start(BINARY)
-            window = desktop.wait_window("Penwick - New Document")
-            field = find_accessible(program.pid, pyatspi.ROLE_TEXT, "Text", window=MAIN)
+            program, window = desktop.start_main(BINARY)
+            field = find_accessible(program.pid, pyatspi.ROLE_TEXT, "Text", window=MAIN_TITLE)
             text = field.queryText()
             area = field.queryComponent()
 
@@ -115,9 +100,8 @@ class Editing(unittest.TestCase):
 
     def test_right_button_over_the_toolbar_opens_the_customise_dialog(self):
         with Desktop() as desktop:
-            program = desktop.start(BINARY)
-            window = desktop.wait_window(MAIN)
-            toolbar = find_accessible(program.pid, pyatspi.ROLE_TOOL_BAR, "Toolbar", window=MAIN).queryComponent()
+            program, window = desktop.start_main(BINARY)
+            toolbar = find_accessible(program.pid, pyatspi.ROLE_TOOL_BAR, "Toolbar", window=MAIN_TITLE).queryComponent()
             x, y, width, height = toolbar.getExtents(pyatspi.DESKTOP_COORDS)
             # Beside the buttons, at the toolbar's right end.
             desktop.xdotool("mousemove", "--sync", x + width - 10, y + height // 2)
@@ -130,19 +114,13 @@ class Editing(unittest.TestCase):
             self.assertEqual(program.wait(timeout=30), 0)
 
 
-def centre(frame):
-    x, y, width, height = frame
-    return (x + width / 2, y + height / 2)
-
-
 class CustomiseDialogPlace(unittest.TestCase):
     """The customise dialog opens centred on the main window at its first-run place and
     size, frame on frame, with and without a window manager's frames."""
 
     def opens_centred(self, window_manager):
         with Desktop(window_manager=window_manager) as desktop:
-            program = desktop.start(BINARY)
-            window = desktop.wait_window("Penwick - New Document")
+            program, window = desktop.start_main(BINARY)
             # Left and top 1000, width and height 6500 twips, at 15 twips to the pixel.
             first_run = (67, 67, 433, 433)
             self.assertEqual(wait_for(lambda: desktop.frame_geometry(window) == first_run and first_run),

@@ -1,23 +1,21 @@
 """Edit > Check spelling on the real program: the real spelling dialog, real X11 keys,
 and the corrected text read back from the text area over AT-SPI."""
 
-import sys
 import unittest
 
 import pyatspi
 
-from desktop import Desktop, find_accessible, wait_text
+from desktop import Desktop, MAIN_TITLE, find_accessible, program_under_test, wait_text
 
-BINARY = sys.argv.pop(1)
+BINARY = program_under_test()
 
 
 class CheckSpelling(unittest.TestCase):
     def test_a_misspelt_word_is_corrected_in_the_dialog(self):
         with Desktop() as desktop:
-            program = desktop.start(BINARY)
-            window = desktop.wait_window("Penwick - New Document")
+            program, window = desktop.start_main(BINARY)
             desktop.type(window, "The wrold is round")
-            notepad = find_accessible(program.pid, pyatspi.ROLE_TEXT, "Text", window="Penwick - New Document")
+            notepad = find_accessible(program.pid, pyatspi.ROLE_TEXT, "Text", window=MAIN_TITLE)
             self.assertEqual(wait_text(notepad, "The wrold is round"), "The wrold is round")
 
             desktop.key(window, "alt+e")

@@ -1,12 +1,11 @@
 """The real program starts, shows its window, and a user's close stores the settings."""
 
-import sys
 import time
 import unittest
 
-from desktop import Desktop, read_ini
+from desktop import Desktop, MAIN_TITLE, program_under_test, read_ini
 
-BINARY = sys.argv.pop(1)
+BINARY = program_under_test()
 
 
 # 15 twips to the pixel at 96 DPI.
@@ -38,7 +37,7 @@ def wait_frame(desktop, window, expected):
 def started(desktop, expected=FIRST_RUN):
     """The main window, once start-up has put it at its stored place and size: a user's
     move before that would be undone by the start-up."""
-    window = desktop.wait_window("Penwick - New Document")
+    window = desktop.wait_window(MAIN_TITLE)
     wait_frame(desktop, window, expected)
     return window
 
@@ -76,8 +75,7 @@ class StartUpAndClose(unittest.TestCase):
             desktop.close(window)
             self.assertEqual(program.wait(timeout=30), 0)
 
-            program = desktop.start(BINARY)
-            window = desktop.wait_window("Penwick - New Document")
+            program, window = desktop.start_main(BINARY)
             for _ in range(50):
                 if desktop.geometry(window)[:2] == (240, 60):
                     break
@@ -95,8 +93,7 @@ class PlaceAndSizeOverRuns(unittest.TestCase):
         with Desktop(window_manager=window_manager) as desktop:
             expected = FIRST_RUN
             for run in range(1, 4):
-                program = desktop.start(BINARY)
-                window = desktop.wait_window("Penwick - New Document")
+                program, window = desktop.start_main(BINARY)
                 frame = wait_frame(desktop, window, expected)
                 self.assertTrue(near(frame, expected), f"run {run}: the frame is {frame}, not {expected}")
                 if run == 1:

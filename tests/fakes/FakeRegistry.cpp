@@ -4,7 +4,7 @@
 
 void FakeRegistry::set(const QByteArray &key, const QByteArray &name, Value value)
 {
-    auto &values = m_keys[key];
+    auto &values = keys[key];
     if (!name.isEmpty())
         values.insert(name, std::move(value));
 }
@@ -18,9 +18,9 @@ long FakeRegistry::openKey(qint32 root, const QByteArray &subKey, quint32 option
                            Key &key)
 {
     opened.append({root, subKey, options, access});
-    if (root != HKEY_LOCAL_MACHINE || !m_keys.contains(subKey))
+    if (root != HKEY_LOCAL_MACHINE || !keys.contains(subKey))
         return notFound;
-    key = m_next++;
+    key = next++;
     m_handles.insert(key, subKey);
     open.insert(key);
     return success;
@@ -31,7 +31,7 @@ long FakeRegistry::queryValue(Key key, const QByteArray &name, quint32 &type, ch
 {
     if (!open.contains(key))
         return 6; // an invalid handle
-    const auto values = m_keys.value(m_handles.value(key));
+    const auto values = keys.value(m_handles.value(key));
     if (!values.contains(name))
         return notFound;
     const Value &value = values[name];

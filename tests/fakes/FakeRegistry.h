@@ -40,7 +40,7 @@ public:
     QSet<Key> open; // handles not closed yet
 
 private:
-    QMap<QByteArray, QMap<QByteArray, Value>> m_keys;
+    QMap<QByteArray, QMap<QByteArray, Value>> keys;
     QMap<Key, QByteArray> m_handles;
-    Key m_next = 100;
+    Key next = 100;
 };

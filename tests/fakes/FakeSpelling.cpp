@@ -2,6 +2,8 @@
 
 #include "platform/Error.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class FakeSpellingService : public platform::SpellingService
@@ -11,17 +13,17 @@ public:
         : m_owner(owner), m_real(std::move(real))
     {
     }
-    ~FakeSpellingService() override { m_owner.calls << QStringLiteral("release"); }
+    ~FakeSpellingService() override { m_owner.calls << u"release"_s; }
 
     void AppShow() override
     {
-        call(QStringLiteral("AppShow"));
+        call(u"AppShow"_s);
         if (m_real)
             m_real->AppShow();
     }
     void FileNew() override
     {
-        call(QStringLiteral("FileNew"));
+        call(u"FileNew"_s);
         if (m_real)
             return m_real->FileNew();
         m_document = QString();
@@ -29,20 +31,20 @@ public:
     }
     void Insert(const QString &text) override
     {
-        call(QStringLiteral("Insert"), QStringLiteral("(%1)").arg(text));
+        call(u"Insert"_s, u"(%1)"_s.arg(text));
         if (m_real)
             return m_real->Insert(text);
         document() += text;
     }
     void ToolsSpelling() override
     {
-        call(QStringLiteral("ToolsSpelling"));
+        call(u"ToolsSpelling"_s);
         if (m_real)
             m_real->ToolsSpelling();
     }
     void EditSelectAll() override
     {
-        call(QStringLiteral("EditSelectAll"));
+        call(u"EditSelectAll"_s);
         if (m_real)
             return m_real->EditSelectAll();
         document();
@@ -50,7 +52,7 @@ public:
     }
     QString Selection() override
     {
-        call(QStringLiteral("Selection"));
+        call(u"Selection"_s);
         if (m_real)
             return m_real->Selection();
         const QString text = document();
@@ -60,7 +62,7 @@ public:
     }
     void FileClose(int saveChanges) override
     {
-        call(QStringLiteral("FileClose"), QStringLiteral("(%1)").arg(saveChanges));
+        call(u"FileClose"_s, u"(%1)"_s.arg(saveChanges));
         if (m_real)
             return m_real->FileClose(saveChanges);
         document();
@@ -72,12 +74,12 @@ private:
     {
         m_owner.calls << member + arguments;
         if (m_owner.failing.contains(member))
-            throw platform::Error(member + QStringLiteral(" failed."));
+            throw platform::Error(member + u" failed."_s);
     }
     QString &document()
     {
         if (!m_document)
-            throw platform::Error(QStringLiteral("No document is open."));
+            throw platform::Error(u"No document is open."_s);
         return *m_document;
     }
 
@@ -91,9 +93,9 @@ private:
 
 std::unique_ptr<platform::SpellingService> FakeSpelling::create()
 {
-    calls << QStringLiteral("create");
-    if (failing.contains(QStringLiteral("create")))
-        throw platform::Error(QStringLiteral("create failed."));
+    calls << u"create"_s;
+    if (failing.contains(u"create"_s))
+        throw platform::Error(u"create failed."_s);
     std::unique_ptr<platform::SpellingService> real = forwardTo ? forwardTo->create() : nullptr;
     ++created;
     return std::make_unique<FakeSpellingService>(*this, std::move(real));

@@ -10,22 +10,22 @@ class FileSizeLimit
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
+        getrlimit(RLIMIT_FSIZE, &previous);
         // Without this the kernel ends the process with SIGXFSZ instead of failing the write.
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_previous;
+        handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = previous;
         limit.rlim_cur = bytes;
         setrlimit(RLIMIT_FSIZE, &limit);
     }
     ~FileSizeLimit()
     {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_handler);
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, handler);
     }
     FileSizeLimit(const FileSizeLimit &) = delete;
     FileSizeLimit &operator=(const FileSizeLimit &) = delete;
 
 private:
-    rlimit m_previous{};
-    void (*m_handler)(int) = SIG_DFL;
+    rlimit previous{};
+    void (*handler)(int) = SIG_DFL;
 };

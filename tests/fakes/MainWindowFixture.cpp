@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 bool MainWindowFixture::startWindow(Wait wait, platform::DialogBackend *realDialogs)
 {
     closeWindow();
@@ -41,6 +43,6 @@ void MainWindowFixture::closeWindow()
 
 QString MainWindowFixture::settingsFile()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Penwick"), QStringLiteral("Penwick"))
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, u"Penwick"_s, u"Penwick"_s)
         .fileName();
 }

@@ -16,8 +16,8 @@ void ScriptedDialogs::cancel()
 bool ScriptedDialogs::show(Kind kind, platform::CommonDialog &dialog)
 {
     shown.append({kind, dialog});
-    if (m_answers.isEmpty())
+    if (answers.isEmpty())
         return false;
-    const Answer next = m_answers.takeFirst();
+    const Answer next = answers.takeFirst();
     return next(dialog);
 }

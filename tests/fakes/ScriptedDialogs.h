@@ -23,7 +23,7 @@ public:
         platform::CommonDialog properties;
     };
 
-    void answer(Answer answer) { m_answers.append(std::move(answer)); }
+    void answer(Answer answer) { answers.append(std::move(answer)); }
     /// OK with `path` chosen in a file dialog.
     void choose(const QString &path);
     void cancel();
@@ -34,10 +34,10 @@ public:
     bool showFont(platform::CommonDialog &dialog) override { return show(Kind::Font, dialog); }
 
     QList<Shown> shown;
-    qsizetype pending() const { return m_answers.size(); }
+    qsizetype pending() const { return answers.size(); }
 
 private:
     bool show(Kind kind, platform::CommonDialog &dialog);
 
-    QList<Answer> m_answers;
+    QList<Answer> answers;
 };

@@ -1,22 +1,20 @@
 #pragma once
 
+#include "FakeLaunching.h"
 #include "FakeMessageBox.h"
+#include "FakePrinter.h"
+#include "FakeProcess.h"
+#include "FakeRegistry.h"
 #include "FakeSpelling.h"
 #include "FixedClock.h"
+#include "LinkRecorder.h"
 #include "RecordingKeyInjector.h"
 #include "ScriptedDialogs.h"
 #include "app/Services.h"
 #include "platform/KeyInjector.h"
 #include "platform/SettingsStore.h"
-// File commands
-#include "FakePrinter.h"
-#include "FakeProcess.h"
-#include "platform/TextFile.h"
-// Help and About
-#include "FakeLaunching.h"
-#include "FakeRegistry.h"
-#include "LinkRecorder.h"
 #include "platform/Shell.h"
+#include "platform/TextFile.h"
 
 // The services a window test hands to frmMain: fakes for what would need a person,
 // the real settings store (tests run with a private XDG config folder).
@@ -46,23 +44,22 @@ struct TestServices
     FakeMessageBox messages;
     platform::QtSettingsStore settings;
     ScriptedDialogs dialogs;
-    // File commands: real files (tests use a temporary folder), a recording printer,
-    // and an exit that only counts.
+    // Real files (tests use a temporary folder), a recording printer, and an exit
+    // that only counts.
     platform::QtTextFile files;
     FakePrinter printer;
     FakeProcess process;
 
-    // Help and About: the real shell, whose links the recorder takes.
+    // The real shell, whose links the recorder takes.
     LinkRecorder links;
     platform::QtShell shell;
     FakeRegistry registry;
     FakeFileSearch fileSearch;
     FakeLauncher launcher;
 
-    // Spell check
     FakeSpelling spelling;
 
-    // Edit commands: the keys are recorded and really typed.
+    // The keys are recorded and really typed.
     platform::QtKeyInjector typist;
     RecordingKeyInjector keys{&typist};
     FixedClock clock;
