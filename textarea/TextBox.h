@@ -9,8 +9,10 @@
 
 #include <functional>
 
-class QContextMenuEvent;
-class QPlainTextEdit;
+namespace textarea {
+class TextDocument;
+class TextView;
+}
 
 // The text area txtNotepad. Everything else reads and sets the text area through
 // this class, so the editing engine behind it can be replaced.
@@ -40,8 +42,8 @@ public:
     /// break kept as it stands. Breaks typed or pasted from then on are `lineBreak`.
     void loadStoredText(const QByteArray &utf8, qsizetype from, qsizetype length, const QString &lineBreak);
     /// The line break that typed and pasted breaks become: "\r\n", "\n" or "\r".
-    QString lineBreak() const { return m_lineBreak; }
-    void setLineBreak(const QString &lineBreak) { m_lineBreak = lineBreak; }
+    QString lineBreak() const;
+    void setLineBreak(const QString &lineBreak);
 
     qsizetype selStart() const;
     qsizetype selLength() const;
@@ -53,7 +55,7 @@ public:
     void setReadOnly(bool readOnly);
 
     /// 0 left, 1 right, 2 centred; applies to every line.
-    int alignment() const { return m_alignment; }
+    int alignment() const;
     void setAlignment(int alignment);
 
     QString fontName() const;
@@ -112,15 +114,13 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    qsizetype toEnginePosition(qsizetype position) const;
-    qsizetype fromEnginePosition(int position) const;
+    qsizetype toStored(qsizetype crLfPosition) const;
+    qsizetype fromStored(qsizetype position) const;
     void applyFont(const QFont &font);
     void applyColors();
-    void showContextMenu(const QContextMenuEvent &request);
 
-    QPlainTextEdit *m_editor;
-    QString m_lineBreak = QStringLiteral("\r\n");
-    int m_alignment = 0;
+    textarea::TextView *m_view;
+    textarea::TextDocument *m_document;
     qint32 m_foreColor;
     qint32 m_backColor;
     double m_left = 0;

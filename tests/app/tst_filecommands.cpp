@@ -102,11 +102,11 @@ void tst_FileCommands::open(const QString &file)
 void tst_FileCommands::openThenSaveLeavesTheFileByteForByte_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("text"); // a null text is not compared
     QTest::addColumn<bool>("lineEndsRewritten"); // a known fault: the row is expected to fail
 
-    QTest::newRow("empty file") << QByteArray() << QString() << false;
-    QTest::newRow("only a line end") << "\r\n"_ba << QString() << false;
+    QTest::newRow("empty file") << QByteArray() << u""_s << false;
+    QTest::newRow("only a line end") << "\r\n"_ba << u""_s << false;
     QTest::newRow("CR LF with final line end") << "one\r\ntwo\r\n"_ba << u"one\r\ntwo"_s << false;
     QTest::newRow("CR LF without final line end") << "one\r\ntwo"_ba << u"one\r\ntwo"_s << false;
     QTest::newRow("LF with final line end") << "one\ntwo\n"_ba << u"one\r\ntwo"_s << false;
@@ -143,13 +143,15 @@ void tst_FileCommands::openThenSaveLeavesTheFileByteForByte_data()
     QTest::newRow("no-break space and line separator")
         << "a\xC2\xA0" "b\xE2\x80\xA8" "c\n"_ba << u"a\u00A0b\u2028c"_s << false;
 
-    // Each line end as it was: these need a text area that keeps them.
-    QTest::newRow("mixed line ends") << "a\nb\r\nc\rd\r\n"_ba << u"a\r\nb\r\nc\r\nd"_s << true;
-    QTest::newRow("PNG signature") << "\x89PNG\r\n\x1A\n"_ba << QString() << true;
-    QTest::newRow("UTF-16 without a mark, read as bytes") << QByteArray("a\0\r\0\n\0", 6) << QString() << true;
+    // Each line end as it was, kept by the text area.
+    QTest::newRow("UTF-16 without a mark, read as bytes")
+        << QByteArray("a\0\r\0\n\0", 6) << u"a"_s + QChar(0) + u"\r\n"_s + QChar(0) + u"\r\n"_s + QChar(0) << false;
     QFile program(u"/usr/bin/true"_s);
     QTest::newRow("a program") << (program.open(QIODevice::ReadOnly) ? program.readAll() : "<missing>"_ba)
-                               << QString() << true;
+                               << QString() << false;
+    // The final line end in another style than the first one's.
+    QTest::newRow("mixed line ends") << "a\nb\r\nc\rd\r\n"_ba << u"a\r\nb\r\nc\r\nd"_s << true;
+    QTest::newRow("PNG signature") << "\x89PNG\r\n\x1A\n"_ba << QString() << true;
 }
 
 void tst_FileCommands::openThenSaveLeavesTheFileByteForByte()
@@ -163,14 +165,13 @@ void tst_FileCommands::openThenSaveLeavesTheFileByteForByte()
     open(file);
     QCOMPARE(window->windowTitle(), u"Penwick - "_s + file);
     QCOMPARE(window->CurrentFileName, file);
-    if (!text.isNull() || !lineEndsRewritten)
+    if (!text.isNull())
         QCOMPARE(window->txtNotepad->text(), text);
 
     // Saved twice: nothing grows, nothing changes.
     trigger("mnuFileSave");
     if (lineEndsRewritten)
-        QEXPECT_FAIL("", "line ends are rewritten in the style of the first one until the text area keeps each line end",
-                     Abort);
+        QEXPECT_FAIL("", "the final line end is written in the style of the first one", Abort);
     QCOMPARE(bytesOf(file), bytes);
     trigger("mnuFileSave");
     QCOMPARE(bytesOf(file), bytes);
