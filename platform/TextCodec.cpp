@@ -117,14 +117,18 @@ void takeLineEnds(Document &document)
         document.format.lineEnd = LineEnd::Lf;
     const QByteArrayView text(data, size);
     document.format.finalLineEnd = true;
-    if (text.endsWith("\r\n"))
+    LineEnd finalStyle = LineEnd::CrLf;
+    if (text.endsWith("\r\n")) {
         document.length = size - 2;
-    else if (text.endsWith('\n') || text.endsWith('\r'))
+    } else if (text.endsWith('\n') || text.endsWith('\r')) {
         document.length = size - 1;
-    else {
+        finalStyle = text.endsWith('\n') ? LineEnd::Lf : LineEnd::Cr;
+    } else {
         document.length = size;
         document.format.finalLineEnd = false;
     }
+    if (document.format.finalLineEnd && finalStyle != document.format.lineEnd)
+        document.format.finalLineEndStyle = finalStyle;
 }
 
 QByteArrayView lineEndText(LineEnd style)
@@ -331,7 +335,7 @@ Encoded encode(const StoredPieces &pieces, const TextFormat &format, const std::
         };
         break;
     }
-    if (!write || !pieces(write) || (format.finalLineEnd && !write(lineEndText(format.lineEnd)))) {
+    if (!write || !pieces(write) || (format.finalLineEnd && !write(lineEndText(format.finalLineEndStyle.value_or(format.lineEnd))))) {
         out.flush();
         return Encoded::Unable;
     }

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 #include <functional>
 
 namespace platform {
@@ -29,6 +31,9 @@ struct TextFormat
     LineEnd lineEnd = LineEnd::CrLf;
     bool finalLineEnd = true;
     QByteArray codecName;   // for Encoding::Legacy: the name Qt's converters know, such as "windows-1251"
+    /// The final line end's own style where it is not lineEnd's (a file with mixed line
+    /// ends), so that it is written back as it was.
+    std::optional<LineEnd> finalLineEndStyle;
 
     friend bool operator==(const TextFormat &, const TextFormat &) = default;
 };

@@ -38,7 +38,7 @@ SavedDocument QtTextFile::write(const QString &path, const StoredPieces &text, c
     if (format.encoding == Encoding::Windows1252 || format.encoding == Encoding::Legacy) {
         try {
             if (encode(text, written, [](QByteArrayView) {}) == Encoded::Unable)
-                written = TextFormat{Encoding::Utf8, written.lineEnd, written.finalLineEnd};
+                written = TextFormat{Encoding::Utf8, written.lineEnd, written.finalLineEnd, {}, written.finalLineEndStyle};
         } catch (const std::bad_alloc &) {
             failToSave(path, Messages::tr("There is not enough memory to save it."), identityOf(path).exists);
         }

@@ -103,19 +103,18 @@ void tst_FileCommands::openThenSaveLeavesTheFileByteForByte_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text"); // a null text is not compared
-    QTest::addColumn<bool>("lineEndsRewritten"); // a known fault: the row is expected to fail
 
-    QTest::newRow("empty file") << QByteArray() << u""_s << false;
-    QTest::newRow("only a line end") << "\r\n"_ba << u""_s << false;
-    QTest::newRow("CR LF with final line end") << "one\r\ntwo\r\n"_ba << u"one\r\ntwo"_s << false;
-    QTest::newRow("CR LF without final line end") << "one\r\ntwo"_ba << u"one\r\ntwo"_s << false;
-    QTest::newRow("LF with final line end") << "one\ntwo\n"_ba << u"one\r\ntwo"_s << false;
-    QTest::newRow("LF without final line end") << "one\ntwo"_ba << u"one\r\ntwo"_s << false;
-    QTest::newRow("CR line ends") << "one\rtwo\r"_ba << u"one\r\ntwo"_s << false;
-    QTest::newRow("blank lines at the end") << "one\n\n\n"_ba << u"one\r\n\r\n"_s << false;
+    QTest::newRow("empty file") << QByteArray() << u""_s;
+    QTest::newRow("only a line end") << "\r\n"_ba << u""_s;
+    QTest::newRow("CR LF with final line end") << "one\r\ntwo\r\n"_ba << u"one\r\ntwo"_s;
+    QTest::newRow("CR LF without final line end") << "one\r\ntwo"_ba << u"one\r\ntwo"_s;
+    QTest::newRow("LF with final line end") << "one\ntwo\n"_ba << u"one\r\ntwo"_s;
+    QTest::newRow("LF without final line end") << "one\ntwo"_ba << u"one\r\ntwo"_s;
+    QTest::newRow("CR line ends") << "one\rtwo\r"_ba << u"one\r\ntwo"_s;
+    QTest::newRow("blank lines at the end") << "one\n\n\n"_ba << u"one\r\n\r\n"_s;
     QTest::newRow("UTF-8 without mark") << "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80\n"_ba
-                                        << u"Grüße 日本 😀"_s << false;
-    QTest::newRow("UTF-8 with mark") << "\xEF\xBB\xBF" "Gr\xC3\xBC\xC3\x9F" "e\r\nzwei\r\n"_ba << u"Grüße\r\nzwei"_s << false;
+                                        << u"Grüße 日本 😀"_s;
+    QTest::newRow("UTF-8 with mark") << "\xEF\xBB\xBF" "Gr\xC3\xBC\xC3\x9F" "e\r\nzwei\r\n"_ba << u"Grüße\r\nzwei"_s;
     const QString wide = u"Grüße 😀\r\nzwei"_s;
     QByteArray le("\xFF\xFE", 2), be("\xFE\xFF", 2);
     for (const QChar c : wide + u"\r\n"_s) {
@@ -124,8 +123,8 @@ void tst_FileCommands::openThenSaveLeavesTheFileByteForByte_data()
         be += char(c.unicode() >> 8);
         be += char(c.unicode() & 0xFF);
     }
-    QTest::newRow("UTF-16 LE") << le << wide << false;
-    QTest::newRow("UTF-16 BE") << be << wide << false;
+    QTest::newRow("UTF-16 LE") << le << wide;
+    QTest::newRow("UTF-16 BE") << be << wide;
     QByteArray high;
     for (int byte = 0x80; byte <= 0xFF; ++byte)
         high += char(byte);
@@ -133,32 +132,31 @@ void tst_FileCommands::openThenSaveLeavesTheFileByteForByte_data()
     // 0xA0..0xFF are Latin-1.
     const QString highText = u"€\u0081‚ƒ„…†‡ˆ‰Š‹Œ\u008DŽ\u008F\u0090‘’“”•–—˜™š›œ\u009DžŸ"_s
         + QString::fromLatin1(high.mid(32));
-    QTest::newRow("Windows-1252, every byte from 0x80 to 0xFF") << high + "\r\n" << highText << false;
-    QTest::newRow("Windows-1252 text") << "caf\xE9 \x80 5\r\n"_ba << u"café € 5"_s << false;
+    QTest::newRow("Windows-1252, every byte from 0x80 to 0xFF") << high + "\r\n" << highText;
+    QTest::newRow("Windows-1252 text") << "caf\xE9 \x80 5\r\n"_ba << u"café € 5"_s;
     QTest::newRow("windows-1251 text")
         << "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0! \xCA\xE0\xEA \xE4\xE5\xEB\xE0?\r\n"_ba
-        << u"Привет, мир! Как дела?"_s << false;
+        << u"Привет, мир! Как дела?"_s;
     QTest::newRow("NUL and other control characters")
-        << QByteArray("a\0b\x01\x07\x08\tc\x0B\x0C\x1B\x7F" "d\n", 14) << u"a"_s + QChar(0) + u"b\x01\x07\x08\tc\x0B\x0C\x1B\x7F" "d"_s << false;
+        << QByteArray("a\0b\x01\x07\x08\tc\x0B\x0C\x1B\x7F" "d\n", 14) << u"a"_s + QChar(0) + u"b\x01\x07\x08\tc\x0B\x0C\x1B\x7F" "d"_s;
     QTest::newRow("no-break space and line separator")
-        << "a\xC2\xA0" "b\xE2\x80\xA8" "c\n"_ba << u"a\u00A0b\u2028c"_s << false;
+        << "a\xC2\xA0" "b\xE2\x80\xA8" "c\n"_ba << u"a\u00A0b\u2028c"_s;
 
     // Each line end as it was, kept by the text area.
     QTest::newRow("UTF-16 without a mark, read as bytes")
-        << QByteArray("a\0\r\0\n\0", 6) << u"a"_s + QChar(0) + u"\r\n"_s + QChar(0) + u"\r\n"_s + QChar(0) << false;
+        << QByteArray("a\0\r\0\n\0", 6) << u"a"_s + QChar(0) + u"\r\n"_s + QChar(0) + u"\r\n"_s + QChar(0);
     QFile program(u"/usr/bin/true"_s);
     QTest::newRow("a program") << (program.open(QIODevice::ReadOnly) ? program.readAll() : "<missing>"_ba)
-                               << QString() << false;
+                               << QString();
     // The final line end in another style than the first one's.
-    QTest::newRow("mixed line ends") << "a\nb\r\nc\rd\r\n"_ba << u"a\r\nb\r\nc\r\nd"_s << true;
-    QTest::newRow("PNG signature") << "\x89PNG\r\n\x1A\n"_ba << QString() << true;
+    QTest::newRow("mixed line ends") << "a\nb\r\nc\rd\r\n"_ba << u"a\r\nb\r\nc\r\nd"_s;
+    QTest::newRow("PNG signature") << "\x89PNG\r\n\x1A\n"_ba << QString();
 }
 
 void tst_FileCommands::openThenSaveLeavesTheFileByteForByte()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
-    QFETCH(bool, lineEndsRewritten);
     const QString file = path(u"doc.txt"_s);
     writeFile(file, bytes);
 
@@ -170,8 +168,6 @@ void tst_FileCommands::openThenSaveLeavesTheFileByteForByte()
 
     // Saved twice: nothing grows, nothing changes.
     trigger("mnuFileSave");
-    if (lineEndsRewritten)
-        QEXPECT_FAIL("", "the final line end is written in the style of the first one", Abort);
     QCOMPARE(bytesOf(file), bytes);
     trigger("mnuFileSave");
     QCOMPARE(bytesOf(file), bytes);

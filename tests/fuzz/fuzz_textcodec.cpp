@@ -1,6 +1,5 @@
 // Decoding and encoding documents. Whatever a file holds, it is read without a fault
-// and saved back in its own encoding byte for byte, every line end as it was, but for
-// a final line end of another style than the first, which is written in the first's.
+// and saved back in its own encoding byte for byte, every line end as it was.
 // A text, whatever 16-bit units it holds, is written in each encoding or refused, and
 // reads back as it was; the one exception is UTF-8, which writes each unpaired
 // surrogate as U+FFFD and says so. (No file read as UTF-8 holds an unpaired surrogate: the decoder refuses
@@ -52,18 +51,6 @@ QString withoutUnpairedSurrogates(QStringView text)
     return out;
 }
 
-// The bytes of one line end in the format's encoding.
-QByteArray lineEndBytes(TextFormat format, LineEnd style)
-{
-    QByteArray bare, ended;
-    format.lineEnd = style;
-    format.finalLineEnd = false;
-    platform::encode(QByteArrayView(), format, bare);
-    format.finalLineEnd = true;
-    platform::encode(QByteArrayView(), format, ended);
-    return ended.sliced(bare.size());
-}
-
 void readThenSave(QByteArrayView file)
 {
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
@@ -76,20 +63,7 @@ void readThenSave(QByteArrayView file)
     fuzzCheck(platform::encode(document.storedText(), document.format, saved) == Encoded::Exactly,
               "a document read can be saved in its own encoding as it stands");
     fuzzCheck(!platform::encodingName(document.format).isEmpty(), "every encoding read has a name");
-    if (saved == file)
-        return;
-    // Only the final line end may have been of another style.
-    fuzzCheck(document.format.finalLineEnd, "a file without a final line end comes back as it was");
-    const QByteArray own = lineEndBytes(document.format, document.format.lineEnd);
-    fuzzCheck(saved.endsWith(own), "the final line end is written in the file's style");
-    const QByteArrayView body = QByteArrayView(saved).chopped(own.size());
-    bool otherFinal = false;
-    for (const LineEnd style : {LineEnd::CrLf, LineEnd::Lf, LineEnd::Cr}) {
-        const QByteArray other = lineEndBytes(document.format, style);
-        otherFinal = otherFinal || (style != document.format.lineEnd && file.size() == body.size() + other.size()
-                                    && file.startsWith(body) && file.endsWith(other));
-    }
-    fuzzCheck(otherFinal, "a file comes back byte for byte, every line end as it was, but its final line end");
+    fuzzCheck(saved == file, "a file comes back byte for byte, every line end as it was");
 }
 
 void writeThenRead(QStringView text, const TextFormat &format)
