@@ -579,18 +579,25 @@ FOOTNOTES = [
 
 
 TARGETS = {
-    ("open", "seconds", "prose-10mb-crlf.txt"): (0.25, None),
-    ("open", "hwm_mb", "prose-10mb-crlf.txt"): (120, None),
-    ("open", "seconds", "prose-100mb-crlf.txt"): (0.6, None),
-    ("open", "hwm_mb", "prose-100mb-crlf.txt"): (350, None),
-    ("open", "seconds", "prose-100mb-lf.txt"): (0.6, None),
-    ("open", "hwm_mb", "prose-100mb-lf.txt"): (350, None),
-    ("wordcount", "seconds", "prose-100mb-crlf.txt"): (None, 0.1),
-    ("wordcount", "seconds", "prose-100mb-lf.txt"): (None, 0.1),
-    ("wordcount", "count_seconds", "prose-100mb-crlf.txt"): (None, 0.1),
-    ("wordcount", "count_seconds", "prose-100mb-lf.txt"): (None, 0.1),
-    ("save", "seconds", "prose-100mb-crlf.txt"): (None, 1.5),
-    ("save", "seconds", "prose-100mb-lf.txt"): (None, 1.5),
+    ("open", "seconds", "prose-10mb-crlf.txt"): (0.04, None),
+    ("open", "seconds", "prose-100mb-crlf.txt"): (0.3, None),
+    ("open", "hwm_mb", "prose-100mb-crlf.txt"): (170, None),
+    ("open", "seconds", "prose-100mb-lf.txt"): (0.3, None),
+    ("open", "hwm_mb", "prose-100mb-lf.txt"): (170, None),
+    ("open", "seconds", "line-10mb.txt"): (0.05, None),
+    ("open", "hwm_mb", "line-10mb.txt"): (50, None),
+    ("open-x", "seconds", "prose-10mb-crlf.txt"): (0.04, None),
+    ("open-x", "seconds", "prose-100mb-crlf.txt"): (0.3, None),
+    ("open-x", "hwm_mb", "prose-100mb-crlf.txt"): (170, None),
+    ("open-x", "seconds", "line-10mb.txt"): (0.05, None),
+    ("open-x", "hwm_mb", "line-10mb.txt"): (50, None),
+    ("type-end", "seconds", "prose-10mb-crlf.txt"): (0.001, None),
+    ("ctrl-end", "seconds", "line-10mb.txt"): (0.016, None),
+    ("resize", "seconds", "prose-100mb-crlf.txt"): (0.016, None),
+    ("wordcount", "seconds", "prose-100mb-crlf.txt"): (0.05, None),
+    ("wordcount", "seconds", "prose-100mb-lf.txt"): (0.05, None),
+    ("save", "seconds", "prose-100mb-crlf.txt"): (None, 1.3),
+    ("save", "seconds", "prose-100mb-lf.txt"): (None, 1.3),
 }
 
 
