@@ -18,6 +18,10 @@
         <source>The result is too large.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Display</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CustomizeToolbarDialog</name>
@@ -91,11 +95,19 @@
         <source>Shows wether insert is enabled or disabled</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Status Bar</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>TextBox</name>
     <message>
         <source>Invalid property value.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -145,6 +157,10 @@
         <source>Align Right</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Toolbar</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>frmAbout</name>
@@ -158,10 +174,6 @@
     </message>
     <message>
         <source>&amp;System Info...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>System Info...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -182,6 +194,14 @@
     </message>
     <message>
         <source>The registry value &quot;%1&quot; has no end.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Contact address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Penwick icon</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -400,6 +420,24 @@ The text is unchanged.</source>
         <source>colour</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The file %1 was changed by another program after it was opened.</source>
+        <extracomment>%1 is the path of the document&apos;s file.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It is now a link to %1, and that is the file that would be overwritten.</source>
+        <extracomment>Said of the document&apos;s file when a link now stands at its path; %1 is where the link leads.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Overwrite it?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Some characters of the text are unpaired surrogates, which %1 cannot hold, so they were written to the file %2 as U+FFFD, the replacement character.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>platform::Cancelled</name>
@@ -588,6 +626,69 @@ The text is unchanged.</source>
     </message>
     <message>
         <source>Not all of the text could be written; the disk may be full.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Another program changed it while it was being saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You do not have permission to open the folder %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its old content could not be set aside in %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You do not have permission to write there.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its old content could not be put back; it is kept in %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be written.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file %1 was changed by another program after it was opened.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It is a link to %1, which does not exist.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>textarea::TextView</name>
+    <message>
+        <source>&amp;Undo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Redo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cu&amp;t</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Paste</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select All</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
