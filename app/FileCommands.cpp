@@ -78,11 +78,8 @@ void frmMain::mnuFileNew_Click()
 {
     txtNotepad->setText(QString());
     txtNotepad->setLineBreak(lineBreakOf(platform::TextFormat{}.lineEnd));
-    setWindowTitle(tr(newDocumentCaption));
     // A later Save asks for a name rather than overwriting the file opened last.
-    CurrentFileName.clear();
-    documentFormat = {};
-    documentIdentity = {};
+    setDocumentFile(QString(), {});
 }
 
 void frmMain::mnuFileClose_Click()
@@ -98,17 +95,12 @@ void frmMain::mnuFileOpen_Click()
         cd1.Filter = openFilter();
         cd1.FilterIndex = 1;
         cd1.ShowOpen();
-        {
-            const BusyCursor busy;
-            const platform::OpenedDocument opened = services.files.read(cd1.FileName);
-            const platform::Document &document = opened.document;
-            txtNotepad->loadStoredText(document.stored, document.from, document.length,
-                                       lineBreakOf(document.format.lineEnd));
-            documentFormat = document.format;
-            documentIdentity = opened.identity;
-        }
-        CurrentFileName = cd1.FileName;
-        setWindowTitle(documentCaptionFor(CurrentFileName));
+        const BusyCursor busy;
+        const platform::OpenedDocument opened = services.files.read(cd1.FileName);
+        const platform::Document &document = opened.document;
+        txtNotepad->loadStoredText(document.stored, document.from, document.length,
+                                   lineBreakOf(document.format.lineEnd));
+        setDocumentFile(cd1.FileName, {document.format, opened.identity});
     } catch (const platform::Cancelled &) {
     } catch (const platform::Error &error) {
         // A file that cannot be read is told; the text and the caption stay.
@@ -125,7 +117,8 @@ void frmMain::mnuFileSave_Click()
     // A failure is shown here, since the toolbar runs this under a guard that would
     // swallow it.
     try {
-        writeDocument(CurrentFileName);
+        if (const auto saved = writeDocument(CurrentFileName))
+            setDocumentFile(CurrentFileName, {saved->format, saved->identity});
     } catch (const platform::Error &error) {
         services.messages.show(error.message());
     }
@@ -137,11 +130,9 @@ void frmMain::mnuFileSaveAs_Click()
     try {
         cd1.Filter = saveFilter();
         cd1.ShowSave();
-        if (!writeDocument(cd1.FileName))
-            return;
         // The file just written becomes the document's file, so Save goes on writing it.
-        CurrentFileName = cd1.FileName;
-        setWindowTitle(documentCaptionFor(CurrentFileName));
+        if (const auto saved = writeDocument(cd1.FileName))
+            setDocumentFile(cd1.FileName, {saved->format, saved->identity});
     } catch (const platform::Cancelled &) {
     } catch (const platform::Error &error) {
         services.messages.show(error.message());
@@ -151,11 +142,11 @@ void frmMain::mnuFileSaveAs_Click()
 // Writes the text to `path`; false when the user chose not to. The document's own file
 // is overwritten without a question only while it is still the file that was read or
 // last written: one that another program changed or put there meanwhile is asked about.
-bool frmMain::writeDocument(const QString &path)
+std::optional<platform::SavedDocument> frmMain::writeDocument(const QString &path)
 {
     std::optional<platform::FileIdentity> expected;
-    if (!CurrentFileName.isEmpty() && documentIdentity.exists && isSamePath(path, CurrentFileName))
-        expected = documentIdentity;
+    if (!CurrentFileName.isEmpty() && documentFile.identity.exists && isSamePath(path, CurrentFileName))
+        expected = documentFile.identity;
     const platform::StoredPieces text = [this](const std::function<bool(QByteArrayView)> &put) {
         return txtNotepad->forEachStoredPiece(put);
     };
@@ -163,20 +154,20 @@ bool frmMain::writeDocument(const QString &path)
     for (;;) {
         try {
             const BusyCursor busy;
-            saved = services.files.write(path, text, documentFormat, expected);
+            saved = services.files.write(path, text, documentFile.format, expected);
             break;
         } catch (const platform::FileChanged &changed) {
             if (!services.messages.ask(changedQuestion(path, changed.leadsTo())))
-                return false;
+                return std::nullopt;
             // Yes is for what the user was told of; anything newer is asked about again.
             expected = changed.now();
         }
     }
     const platform::TextFormat &written = saved.format;
     QStringList told;
-    if (written.encoding != documentFormat.encoding) {
+    if (written.encoding != documentFile.format.encoding) {
         told << tr("Some characters of the text cannot be written in %1, so the file %2 was "
-                   "saved as UTF-8.").arg(platform::encodingName(documentFormat), path);
+                   "saved as UTF-8.").arg(platform::encodingName(documentFile.format), path);
     }
     if (saved.replaced) {
         told << tr("Some characters of the text are unpaired surrogates, which %1 cannot hold, so they were "
@@ -185,9 +176,14 @@ bool frmMain::writeDocument(const QString &path)
     }
     if (!told.isEmpty())
         services.messages.show(told.join(u"\n\n"));
-    documentFormat = saved.format;
-    documentIdentity = saved.identity;
-    return true;
+    return saved;
+}
+
+void frmMain::setDocumentFile(const QString &fileName, const DocumentFile &file)
+{
+    CurrentFileName = fileName;
+    documentFile = file;
+    setWindowTitle(fileName.isEmpty() ? tr(newDocumentCaption) : documentCaptionFor(fileName));
 }
 
 void frmMain::mnuFilePrint_Click()

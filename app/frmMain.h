@@ -19,6 +19,14 @@ class TextBox;
 class ToolBar;
 struct Services;
 
+// What the document's file looked like apart from its text, and what it was when it was
+// last read or written, for the file commands.
+struct DocumentFile
+{
+    platform::TextFormat format;
+    platform::FileIdentity identity;
+};
+
 // The main window: the text area between the toolbar and the status bar, under the
 // File, Edit, View, Format, Tools and Help menus.
 class frmMain : public QMainWindow
@@ -119,8 +127,12 @@ private:
     void applyStoredSettings();
     void placeControls();
     double readBack(const std::optional<double> &set, int pixels) const;
-    /// The shared steps of Save and Save As: false when the user chose not to write.
-    bool writeDocument(const QString &path);
+    /// The shared steps of Save and Save As: what was written, or nothing when the user
+    /// chose not to write.
+    std::optional<platform::SavedDocument> writeDocument(const QString &path);
+    /// The document's file becomes `fileName` (empty for a new document), written back in
+    /// `file`'s format, and the caption names it.
+    void setDocumentFile(const QString &fileName, const DocumentFile &file);
 
     Services &services;
     platform::Twips twips;
@@ -134,6 +146,5 @@ private:
 
     // How the current document's file is written back (a new document's format until
     // an Open), and what that file was when it was last read or written.
-    platform::TextFormat documentFormat;
-    platform::FileIdentity documentIdentity;
+    DocumentFile documentFile;
 };
