@@ -44,6 +44,56 @@ qsizetype skipAscii(const unsigned char *p, qsizetype n, qsizetype i)
     return i;
 }
 
+// The validator of both forms; `stored` lets unpaired surrogates through.
+template <bool stored>
+bool validate(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        i = skipAscii(p, n, i);
+        if (i >= n)
+            break;
+        const unsigned char lead = p[i];
+        // The second byte's range depends on the lead: no overlong forms, nothing
+        // above U+10FFFF, surrogates (ED A0..BF) only in the stored form.
+        unsigned char low = 0x80, high = 0xBF;
+        int length;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (!stored && lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (n - i < length || p[i + 1] < low || p[i + 1] > high)
+            return false;
+        for (int k = 2; k < length; ++k) {
+            if (!isContinuation(p[i + k]))
+                return false;
+        }
+        // A high surrogate followed by a low one is a pair written the wrong way.
+        if (stored && lead == 0xED && p[i + 1] >= 0xA0 && p[i + 1] < 0xB0 && n - i >= 6 && p[i + 3] == 0xED
+            && p[i + 4] >= 0xB0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+} // namespace
+
 qsizetype storedSize(QStringView text)
 {
     const char16_t *p = text.utf16();
@@ -111,8 +161,6 @@ char *encodeStored(QStringView text, char *out)
     return out;
 }
 
-} // namespace
-
 StoredPieces piecesOf(QByteArray stored)
 {
     return [stored = std::move(stored)](const std::function<bool(QByteArrayView)> &put) { return put(stored); };
@@ -120,44 +168,12 @@ StoredPieces piecesOf(QByteArray stored)
 
 bool isUtf8(QByteArrayView bytes)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const qsizetype n = bytes.size();
-    qsizetype i = 0;
-    while (i < n) {
-        i = skipAscii(p, n, i);
-        if (i >= n)
-            break;
-        const unsigned char lead = p[i];
-        // The second byte's range depends on the lead: no overlong forms, no
-        // surrogates, nothing above U+10FFFF.
-        unsigned char low = 0x80, high = 0xBF;
-        int length;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0)
-                low = 0xA0;
-            else if (lead == 0xED)
-                high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0)
-                low = 0x90;
-            else if (lead == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (n - i < length || p[i + 1] < low || p[i + 1] > high)
-            return false;
-        for (int k = 2; k < length; ++k) {
-            if (!isContinuation(p[i + k]))
-                return false;
-        }
-        i += length;
-    }
-    return true;
+    return validate<false>(bytes);
+}
+
+bool isStoredUtf8(QByteArrayView bytes)
+{
+    return validate<true>(bytes);
 }
 
 QByteArray toStored(QStringView text)

@@ -23,6 +23,15 @@ StoredPieces piecesOf(QByteArray stored);
 /// True when `bytes` are UTF-8 as the standard has it: no overlong forms, no
 /// surrogates, nothing above U+10FFFF.
 bool isUtf8(QByteArrayView bytes);
+/// True when `bytes` are in the stored form: as isUtf8 asks, except that an unpaired
+/// surrogate may stand as its three-byte sequence (a pair written so is refused).
+bool isStoredUtf8(QByteArrayView bytes);
+
+/// The number of bytes of the stored form of `text`.
+qsizetype storedSize(QStringView text);
+/// Writes the stored form of `text` at `out`, which has room for storedSize(text)
+/// bytes; returns the end of what was written.
+char *encodeStored(QStringView text, char *out);
 
 /// The stored form of a UTF-16 text.
 QByteArray toStored(QStringView text);

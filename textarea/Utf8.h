@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+#include "platform/StoredText.h"
+
 // The UTF-8 the text storage holds: strict UTF-8, except that an unpaired surrogate
 // stands as its own three-byte sequence (ED A0..BF xx), so that any UTF-16 text, lone
 // surrogates included, converts there and back unit for unit. A high surrogate directly
@@ -14,15 +16,15 @@ namespace textarea {
 
 /// True when `utf8` is storable as it stands (see above); the file reader checks a
 /// file's bytes with it before TextStorage::load.
-bool isStorableUtf8(QByteArrayView utf8);
+inline bool isStorableUtf8(QByteArrayView utf8) { return platform::isStoredUtf8(utf8); }
 
 /// The storable UTF-8 of a UTF-16 text.
-QByteArray toStorableUtf8(QStringView text);
+inline QByteArray toStorableUtf8(QStringView text) { return platform::toStored(text); }
 /// The number of bytes toStorableUtf8 gives.
-qsizetype storableUtf8Size(QStringView text);
+inline qsizetype storableUtf8Size(QStringView text) { return platform::storedSize(text); }
 /// The UTF-16 text of storable UTF-8 (anything else gives a text of no use, but never
 /// reads or writes out of bounds).
-QString fromStorableUtf8(QByteArrayView utf8);
+inline QString fromStorableUtf8(QByteArrayView utf8) { return platform::fromStored(utf8); }
 
 namespace utf8 {
 
@@ -44,9 +46,12 @@ inline int sequenceLength(unsigned char lead)
 
 /// Decodes `size` bytes into `out` (which holds at least `size` units), returns the
 /// units written.
-qsizetype decode(const char *bytes, qsizetype size, char16_t *out);
+inline qsizetype decode(const char *bytes, qsizetype size, char16_t *out)
+{
+    return platform::fromStored(QByteArrayView(bytes, size), out) - out;
+}
 /// Appends the storable UTF-8 of `text` at `out`, which has room for it; returns the end.
-char *encode(QStringView text, char *out);
+inline char *encode(QStringView text, char *out) { return platform::encodeStored(text, out); }
 
 /// The UTF-16 units of the `size` bytes from `bytes` on.
 qsizetype unitsOf(const char *bytes, qsizetype size);

@@ -4,7 +4,8 @@
 #   the calculator engine      nothing of ours but the engine (calculator/ without BasicCalc)
 #   calculator/BasicCalc.*     the engine and platform/
 #   help/                      help/ and platform/
-#   textarea/                  textarea/, and platform/ only from TextBox.*
+#   textarea/                  textarea/, platform/StoredText.h (the stored form of the
+#                              text and its converters), and platform/ only from TextBox.*
 # app/ and main.cpp may include every library; no library includes app/. An include
 # is ours when it names one of the source folders, by its root-relative spelling, by
 # a relative path, or by a bare name found beside the including file.
@@ -31,6 +32,7 @@ layer_of() { # layer_of ROOT-RELATIVE-PATH
 allowed() { # allowed LAYER HEADER
     local target
     target=$(layer_of "$2")
+    [ "$1:$2" = textarea:platform/StoredText.h ] && return 0
     case "$1:$target" in
         platform:platform) return 0 ;;
         calculator-engine:calculator-engine) return 0 ;;
@@ -69,7 +71,7 @@ check() {
 
     if [ "$status" -ne 0 ]; then
         echo "A library includes only what it links: platform and the calculator engine nothing above" \
-             "them, help and the calculator window platform, the text area platform from TextBox, none app/." >&2
+             "them, help and the calculator window platform, the text area platform from TextBox (and the stored text's converters), none app/." >&2
     fi
     return "$status"
 }
@@ -79,7 +81,7 @@ self_test() {
     tree=$(mktemp -d) || exit 1
     trap 'rm -rf "$tree"' EXIT
     mkdir -p "$tree/platform" "$tree/textarea" "$tree/calculator" "$tree/help" "$tree/app"
-    touch "$tree/platform/Error.h" "$tree/textarea/TextBox.h" "$tree/textarea/TextView.h" \
+    touch "$tree/platform/Error.h" "$tree/platform/StoredText.h" "$tree/textarea/TextBox.h" "$tree/textarea/TextView.h" \
           "$tree/calculator/CalculatorEngine.h" "$tree/calculator/BasicCalc.h" "$tree/help/Form1.h" \
           "$tree/app/frmMain.h"
     printf '#include "Error.h"\n#include <QString>\n' > "$tree/platform/Clock.cpp"
@@ -89,6 +91,7 @@ self_test() {
     printf '#include "Form1.h"\n#include "platform/Error.h"\n' > "$tree/help/Form1.cpp"
     printf '#include "TextBox.h"\n#include "TextView.h"\n#include "platform/Error.h"\n' > "$tree/textarea/TextBox.cpp"
     printf '#include "TextView.h"\n#include <QWidget>\n' > "$tree/textarea/TextView.cpp"
+    printf '#include "platform/StoredText.h"\n' > "$tree/textarea/Utf8.h"
     printf '#include "frmMain.h"\n#include "help/Form1.h"\n#include "calculator/BasicCalc.h"\n#include "textarea/TextBox.h"\n' \
         > "$tree/app/frmMain.cpp"
 
@@ -118,6 +121,7 @@ calculator/BasicCalc.h|#include "help/Form1.h"
 help/Planted.cpp|#include "calculator/CalculatorEngine.h"
 help/Planted.cpp|#include "app/NotYetWritten.h"
 textarea/TextView.cpp|#include "platform/Error.h"
+textarea/Utf8.h|#include "platform/Error.h"
 textarea/TextView.cpp|#include "help/Form1.h"
 textarea/TextBox.h|#include "app/frmMain.h"
 EOF
