@@ -330,15 +330,19 @@ void TextView::clampTop()
         m_topOffset -= row.height();
         row = *next;
     }
-    while (m_topOffset < 0) {
-        std::optional<Row> previous = layout.previous(row);
-        if (!previous) {
-            m_topOffset = 0;
-            break;
+    // Rows above the top come into view while the offset is above the view's edge.
+    const auto backUpToTheOffset = [&] {
+        while (m_topOffset < 0) {
+            std::optional<Row> previous = layout.previous(row);
+            if (!previous) {
+                m_topOffset = 0;
+                break;
+            }
+            row = *previous;
+            m_topOffset += row.height();
         }
-        row = *previous;
-        m_topOffset += row.height();
-    }
+    };
+    backUpToTheOffset();
     // Not past the end: the rows from the top fill the view, unless the text is shorter.
     const qreal height = viewport()->height();
     qreal filled = -m_topOffset;
@@ -353,15 +357,7 @@ void TextView::clampTop()
     }
     if (filled < height) {
         m_topOffset -= height - filled;
-        while (m_topOffset < 0) {
-            std::optional<Row> previous = layout.previous(row);
-            if (!previous) {
-                m_topOffset = 0;
-                break;
-            }
-            row = *previous;
-            m_topOffset += row.height();
-        }
+        backUpToTheOffset();
     }
     m_top = row.start();
 }
