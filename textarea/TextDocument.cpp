@@ -234,7 +234,8 @@ Selection TextDocument::undo()
     for (auto change = step.changes.rbegin(); change != step.changes.rend(); ++change) {
         m_storage.replaceExactly(change->position, change->inserted.size(), change->removed);
         emit changed(change->position, change->inserted.size(), change->removed.size());
-        shown = {change->position, change->position + change->removed.size()};
+        const qsizetype end = change->position + change->removed.size();
+        shown = {end, end};
     }
     history.redo.push_back(std::move(step));
     return shown;

@@ -61,8 +61,9 @@ public:
 
     bool canUndo() const;
     bool canRedo() const;
-    /// Undoes or redoes one step and returns the selection to show: the text that came
-    /// back selected, or the caret where the change was. No step: nothing happens.
+    /// Undoes or redoes one step and returns where the caret goes, with nothing selected:
+    /// the end of the change (after text that came back, where text went). No step:
+    /// nothing happens.
     Selection undo();
     Selection redo();
 

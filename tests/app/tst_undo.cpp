@@ -102,9 +102,11 @@ void tst_Undo::aWholeTextReplacementIsUndoneAndRedone()
     QTest::keyClick(editor(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(text.text(), after);
 
-    // The text that came back edits on as any other.
+    // The text that came back is not selected: the caret stands after it, and it edits
+    // on as any other.
     QTest::keyClick(editor(), Qt::Key_Z, Qt::ControlModifier);
-    text.setSelStart(text.textLength());
+    QCOMPARE(text.selLength(), 0);
+    QCOMPARE(text.selStart(), text.textLength());
     QTest::keyClicks(editor(), u"!"_s);
     QCOMPARE(text.text(), earlier + u"!"_s);
 }
