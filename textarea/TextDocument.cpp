@@ -20,6 +20,10 @@ struct Step
     std::vector<Change> changes;
     EditKind kind = EditKind::Other; // of the step's last edit
     char32_t lastTyped = 0;          // the last character typed into it
+    bool whole = false;              // the whole text replaced
+    bool keepsState = false;         // the document's state went from stateBefore to stateAfter
+    QVariant stateBefore;
+    QVariant stateAfter;
 };
 
 bool isWordCharacter(char32_t c) { return QChar::isLetterOrNumber(c) || QChar::isMark(c) || c == U'_'; }
@@ -119,21 +123,41 @@ QString TextDocument::withLineBreaks(QStringView text) const
     return result;
 }
 
-void TextDocument::load(const QByteArray &utf8, qsizetype from, qsizetype length)
+void TextDocument::load(const QByteArray &utf8, qsizetype from, qsizetype length, const QVariant &state)
 {
     TextStorage text;
     text.load(utf8, from, length);
-    replaceWhole(text);
+    replaceWhole(text, state);
 }
 
-void TextDocument::setText(QStringView text) { replaceWhole(TextStorage(text)); }
+void TextDocument::setText(QStringView text, const QVariant &state) { replaceWhole(TextStorage(text), state); }
 
 // The whole text replaced is a step of its own; it keeps the earlier text as a
-// snapshot, however large.
-void TextDocument::replaceWhole(const TextStorage &text)
+// snapshot, and the earlier state with it. A new state is a step even where the text
+// stays empty, so that undo brings the earlier document back.
+void TextDocument::replaceWhole(const TextStorage &text, const QVariant &state)
 {
+    History &history = *m_history;
     closeUndoStep();
+    const qsizetype steps = qsizetype(history.undo.size());
     replace(0, m_storage.size(), text, EditKind::Other);
+    if (history.editDepth == 0) {
+        if (state.isValid() && qsizetype(history.undo.size()) == steps) {
+            history.redo.clear();
+            history.undo.push_back(Step{});
+        }
+        if (qsizetype(history.undo.size()) > steps) {
+            Step &step = history.undo.back();
+            step.whole = true;
+            if (state.isValid()) {
+                step.keepsState = true;
+                step.stateBefore = m_state;
+                step.stateAfter = state;
+            }
+        }
+    }
+    if (state.isValid())
+        m_state = state;
     closeUndoStep();
 }
 
@@ -238,6 +262,11 @@ Selection TextDocument::undo()
         shown = {end, end};
     }
     history.redo.push_back(std::move(step));
+    const Step &done = history.redo.back();
+    if (done.keepsState) {
+        m_state = done.stateBefore;
+        emit documentStateRestored(m_state);
+    }
     return shown;
 }
 
@@ -257,6 +286,11 @@ Selection TextDocument::redo()
         shown = {end, end};
     }
     history.undo.push_back(std::move(step));
+    const Step &done = history.undo.back();
+    if (done.keepsState) {
+        m_state = done.stateAfter;
+        emit documentStateRestored(m_state);
+    }
     return shown;
 }
 
