@@ -75,6 +75,14 @@ public:
     Selection undo();
     Selection redo();
 
+    /// The text that undo steps alone keep (buffers the text no longer uses) stays within
+    /// the larger of the text's size and this many bytes: the oldest steps are dropped
+    /// first, and their memory goes back to the system. The newest step always stays, and
+    /// the latest whole-text step too unless the steps after it are over the limit on
+    /// their own. Tests make it small.
+    static constexpr qsizetype defaultUndoMemoryBytes = qsizetype(256) << 20;
+    static void setUndoMemoryBytes(qsizetype bytes);
+
 signals:
     /// `removed` units at `position` were replaced by `inserted` units.
     void changed(qsizetype position, qsizetype removed, qsizetype inserted);
@@ -86,6 +94,8 @@ private:
 
     void replace(qsizetype position, qsizetype removed, const TextStorage &inserted, EditKind kind);
     void replaceWhole(const TextStorage &text, const QVariant &state);
+    void limitUndoMemoryWhenDue();
+    void limitUndoMemory();
 
     TextStorage m_storage;
     QString m_lineBreak = QStringLiteral("\r\n");
