@@ -128,22 +128,23 @@ void tst_Undo::undoAndRedoBringBackTheDocumentSaveWrites_data()
     QTest::addColumn<bool>("redo");       // undone, then redone
     QTest::addColumn<QString>("savedTo"); // the file Save writes; saved.txt is asked for
     QTest::addColumn<QByteArray>("bytes");
-    // first.txt is "first\nfile\n", other.txt "other\r\ntext"; "+" is typed before Save.
+    // first.txt is "first\nfile\n", other.txt "other\r\ntext"; "+", a break and "-" are
+    // typed before Save, the break in the style of the document brought back.
     QTest::newRow("New undone: the typed text is untitled again")
-        << false << u"mnuFileNew"_s << false << u"saved.txt"_s << "typed\r\nwords+\r\n"_ba;
-    QTest::newRow("New redone") << false << u"mnuFileNew"_s << true << u"saved.txt"_s << "+\r\n"_ba;
+        << false << u"mnuFileNew"_s << false << u"saved.txt"_s << "typed\r\nwords+\r\n-\r\n"_ba;
+    QTest::newRow("New redone") << false << u"mnuFileNew"_s << true << u"saved.txt"_s << "+\r\n-\r\n"_ba;
     QTest::newRow("Close undone: the file again, in its format")
-        << true << u"mnuFileClose"_s << false << u"first.txt"_s << "first\nfile+\n"_ba;
+        << true << u"mnuFileClose"_s << false << u"first.txt"_s << "first\nfile+\n-\n"_ba;
     QTest::newRow("Close redone: a new document's format")
-        << true << u"mnuFileClose"_s << true << u"saved.txt"_s << "+\r\n"_ba;
+        << true << u"mnuFileClose"_s << true << u"saved.txt"_s << "+\r\n-\r\n"_ba;
     QTest::newRow("Open undone over typed text")
-        << false << u"mnuFileOpen"_s << false << u"saved.txt"_s << "typed\r\nwords+\r\n"_ba;
+        << false << u"mnuFileOpen"_s << false << u"saved.txt"_s << "typed\r\nwords+\r\n-\r\n"_ba;
     QTest::newRow("Open undone over an opened file")
-        << true << u"mnuFileOpen"_s << false << u"first.txt"_s << "first\nfile+\n"_ba;
-    QTest::newRow("Open redone") << true << u"mnuFileOpen"_s << true << u"other.txt"_s << "other\r\ntext+"_ba;
+        << true << u"mnuFileOpen"_s << false << u"first.txt"_s << "first\nfile+\n-\n"_ba;
+    QTest::newRow("Open redone") << true << u"mnuFileOpen"_s << true << u"other.txt"_s << "other\r\ntext+\r\n-"_ba;
     QTest::newRow("Check spelling undone: the file stays")
-        << true << u"mnuEditSpell"_s << false << u"first.txt"_s << "first\nfile+\n"_ba;
-    QTest::newRow("Check spelling redone") << true << u"mnuEditSpell"_s << true << u"first.txt"_s << "checked+\n"_ba;
+        << true << u"mnuEditSpell"_s << false << u"first.txt"_s << "first\nfile+\n-\n"_ba;
+    QTest::newRow("Check spelling redone") << true << u"mnuEditSpell"_s << true << u"first.txt"_s << "checked+\n-\n"_ba;
 }
 
 void tst_Undo::undoAndRedoBringBackTheDocumentSaveWrites()
@@ -181,6 +182,8 @@ void tst_Undo::undoAndRedoBringBackTheDocumentSaveWrites()
     QCOMPARE(text.selStart(), text.textLength());
 
     QTest::keyClicks(editor(), u"+"_s);
+    QTest::keyClick(editor(), Qt::Key_Return);
+    QTest::keyClicks(editor(), u"-"_s);
     const qsizetype dialogs = services->dialogs.shown.size();
     services->dialogs.choose(folder->filePath(u"saved.txt"_s));
     trigger(u"mnuFileSave"_s);
