@@ -76,10 +76,11 @@ QString lineBreakOf(platform::LineEnd style)
 
 void frmMain::mnuFileNew_Click()
 {
-    txtNotepad->setText(QString());
-    txtNotepad->setLineBreak(lineBreakOf(platform::TextFormat{}.lineEnd));
-    // A later Save asks for a name rather than overwriting the file opened last.
-    setDocumentFile(QString(), {});
+    // A later Save asks for a name rather than overwriting the file opened last; Undo
+    // brings that file back with its text.
+    const auto document = std::make_shared<DocumentFile>();
+    txtNotepad->setText(QString(), documentState(document));
+    setDocumentFile(document, {});
 }
 
 void frmMain::mnuFileClose_Click()
@@ -98,9 +99,10 @@ void frmMain::mnuFileOpen_Click()
         const BusyCursor busy;
         const platform::OpenedDocument opened = services.files.read(cd1.FileName);
         const platform::Document &document = opened.document;
+        const auto file = std::make_shared<DocumentFile>();
         txtNotepad->loadStoredText(document.stored, document.from, document.length,
-                                   lineBreakOf(document.format.lineEnd));
-        setDocumentFile(cd1.FileName, {document.format, opened.identity});
+                                   lineBreakOf(document.format.lineEnd), documentState(file));
+        setDocumentFile(file, {cd1.FileName, document.format, opened.identity});
     } catch (const platform::Cancelled &) {
     } catch (const platform::Error &error) {
         // A file that cannot be read is told; the text and the caption stay.
@@ -118,7 +120,7 @@ void frmMain::mnuFileSave_Click()
     // swallow it.
     try {
         if (const auto saved = writeDocument(CurrentFileName))
-            setDocumentFile(CurrentFileName, {saved->format, saved->identity});
+            setDocumentFile(documentFile, {CurrentFileName, saved->format, saved->identity});
     } catch (const platform::Error &error) {
         services.messages.show(error.message());
     }
@@ -132,7 +134,7 @@ void frmMain::mnuFileSaveAs_Click()
         cd1.ShowSave();
         // The file just written becomes the document's file, so Save goes on writing it.
         if (const auto saved = writeDocument(cd1.FileName))
-            setDocumentFile(cd1.FileName, {saved->format, saved->identity});
+            setDocumentFile(documentFile, {cd1.FileName, saved->format, saved->identity});
     } catch (const platform::Cancelled &) {
     } catch (const platform::Error &error) {
         services.messages.show(error.message());
@@ -145,8 +147,8 @@ void frmMain::mnuFileSaveAs_Click()
 std::optional<platform::SavedDocument> frmMain::writeDocument(const QString &path)
 {
     std::optional<platform::FileIdentity> expected;
-    if (!CurrentFileName.isEmpty() && documentFile.identity.exists && isSamePath(path, CurrentFileName))
-        expected = documentFile.identity;
+    if (!CurrentFileName.isEmpty() && documentFile->identity.exists && isSamePath(path, CurrentFileName))
+        expected = documentFile->identity;
     const platform::StoredPieces text = [this](const std::function<bool(QByteArrayView)> &put) {
         return txtNotepad->forEachStoredPiece(put);
     };
@@ -154,7 +156,7 @@ std::optional<platform::SavedDocument> frmMain::writeDocument(const QString &pat
     for (;;) {
         try {
             const BusyCursor busy;
-            saved = services.files.write(path, text, documentFile.format, expected);
+            saved = services.files.write(path, text, documentFile->format, expected);
             break;
         } catch (const platform::FileChanged &changed) {
             if (!services.messages.ask(changedQuestion(path, changed.leadsTo())))
@@ -165,9 +167,9 @@ std::optional<platform::SavedDocument> frmMain::writeDocument(const QString &pat
     }
     const platform::TextFormat &written = saved.format;
     QStringList told;
-    if (written.encoding != documentFile.format.encoding) {
+    if (written.encoding != documentFile->format.encoding) {
         told << tr("Some characters of the text cannot be written in %1, so the file %2 was "
-                   "saved as UTF-8.").arg(platform::encodingName(documentFile.format), path);
+                   "saved as UTF-8.").arg(platform::encodingName(documentFile->format), path);
     }
     if (saved.replaced) {
         told << tr("Some characters of the text are unpaired surrogates, which %1 cannot hold, so they were "
@@ -179,11 +181,24 @@ std::optional<platform::SavedDocument> frmMain::writeDocument(const QString &pat
     return saved;
 }
 
-void frmMain::setDocumentFile(const QString &fileName, const DocumentFile &file)
+void frmMain::setDocumentFile(const std::shared_ptr<DocumentFile> &document, const DocumentFile &file)
 {
-    CurrentFileName = fileName;
-    documentFile = file;
-    setWindowTitle(fileName.isEmpty() ? tr(newDocumentCaption) : documentCaptionFor(fileName));
+    *document = file;
+    documentFile = document;
+    CurrentFileName = file.fileName;
+    txtNotepad->setLineBreak(lineBreakOf(file.format.lineEnd));
+    setWindowTitle(file.fileName.isEmpty() ? tr(newDocumentCaption) : documentCaptionFor(file.fileName));
+}
+
+QVariant frmMain::documentState(const std::shared_ptr<DocumentFile> &document)
+{
+    return QVariant::fromValue(document);
+}
+
+void frmMain::restoreDocumentFile(const QVariant &state)
+{
+    if (const auto document = state.value<std::shared_ptr<DocumentFile>>())
+        setDocumentFile(document, DocumentFile(*document));
 }
 
 void frmMain::mnuFilePrint_Click()

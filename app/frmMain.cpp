@@ -152,6 +152,9 @@ void frmMain::createControls()
     txtNotepad->setWidth(7935);
     txtNotepad->setHeight(4815);
     connect(txtNotepad, &TextBox::placeChanged, this, &frmMain::placeControls);
+    // The text area keeps the document's file with the undo steps of New, Open and Close.
+    txtNotepad->setDocumentState(documentState(documentFile));
+    connect(txtNotepad, &TextBox::documentStateRestored, this, &frmMain::restoreDocumentFile);
 
     // One unnamed picture that nothing uses.
     ImageList1 = new ImageList(u"ImageList1"_s, QSize(16, 15), this);

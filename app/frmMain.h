@@ -19,10 +19,14 @@ class TextBox;
 class ToolBar;
 struct Services;
 
-// What the document's file looked like apart from its text, and what it was when it was
-// last read or written, for the file commands.
+// The file the shown text belongs to, for the file commands: its path (empty for a new
+// document), how it is written back, and what it was when it was last read or written.
+// New, Open and Close each begin another, which the text area keeps with their undo
+// step, so that undo and redo bring back the file with the text; Save and Save As
+// change the one shown.
 struct DocumentFile
 {
+    QString fileName;
     platform::TextFormat format;
     platform::FileIdentity identity;
 };
@@ -130,9 +134,14 @@ private:
     /// The shared steps of Save and Save As: what was written, or nothing when the user
     /// chose not to write.
     std::optional<platform::SavedDocument> writeDocument(const QString &path);
-    /// The document's file becomes `fileName` (empty for a new document), written back in
-    /// `file`'s format, and the caption names it.
-    void setDocumentFile(const QString &fileName, const DocumentFile &file);
+    /// The document shown becomes `document`, whose file is now `file`: CurrentFileName,
+    /// the format and identity Save uses, the break typed lines get and the caption are
+    /// set together.
+    void setDocumentFile(const std::shared_ptr<DocumentFile> &document, const DocumentFile &file);
+    /// A new document (New, Open, Close) for the text area to keep with the text.
+    static QVariant documentState(const std::shared_ptr<DocumentFile> &document);
+    /// Undo or redo brought back the text of `state`'s document.
+    void restoreDocumentFile(const QVariant &state);
 
     Services &services;
     platform::Twips twips;
@@ -144,7 +153,6 @@ private:
     // pixels they stand for, so that what is read back is what was set.
     std::optional<double> m_left, m_top, m_width, m_height;
 
-    // How the current document's file is written back (a new document's format until
-    // an Open), and what that file was when it was last read or written.
-    DocumentFile documentFile;
+    // The file of the text shown: none, in a new document's format, until an Open.
+    std::shared_ptr<DocumentFile> documentFile = std::make_shared<DocumentFile>();
 };

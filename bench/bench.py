@@ -154,6 +154,9 @@ class Penwick:
     def open(self, path, scratch):
         return self.run("open", path)
 
+    def open_in_a_row(self, paths, scratch):
+        return self.run("open-in-a-row", *paths)
+
     def save(self, path, scratch):
         target = os.path.join(scratch, "saved.txt")
         subprocess.run(flush_before(scratch), check=True)
@@ -466,6 +469,9 @@ def measure(args, scratch, began):
         path = paths[name]
         add("open", name, "limit:cat", lambda s, path=path: limit_read(path, s))
         add("open", name, "penwick", lambda s, path=path: penwick.open(path, s))
+    # Made when the job first runs: most runs leave it out.
+    add("open-in-a-row", "", "penwick",
+        lambda s: penwick.open_in_a_row(datasets.make_series(data), s))
     if xsession:
         for name in OPEN_X:
             path = paths[name]
@@ -545,6 +551,10 @@ ROWS = [
     ("startup-x", "start-up, Xvfb: resident when idle (MB)", "rss_mb", 1, None, None, None),
     ("open", "open {data} (s)", "seconds", 3, "cat", None, None),
     ("open", "open {data}: peak resident (MB)", "hwm_mb", 0, None, None, None),
+    ("open-in-a-row", "eight different prose files of 60 MB opened in a row in one window: resident at the "
+     "end (MB)", "rss_mb", 0, None, (420, None), None),
+    ("open-in-a-row", "eight different prose files of 60 MB opened in a row: each open, on average (s)",
+     "seconds_each", 3, None, None, None),
     ("open-x", "open {data}, Xvfb: to text shown and idle (s) [a]", "seconds", 3, None, None, None),
     ("open-x", "open {data}, Xvfb: peak resident (MB)", "hwm_mb", 0, None, None, None),
     ("save", "save {data} (s)", "seconds", 3, "cp+sync", None, None),

@@ -122,6 +122,25 @@ DATASETS = {
 }
 
 
+# Files of one size with different texts, opened one after the other in one window.
+SERIES = [f"prose-60mb-{number}.txt" for number in range(1, 9)]
+SERIES_SIZE = 60 * MB
+
+
+def make_series(folder):
+    """Makes the eight files of SERIES in `folder` (kept when they are there) and
+    returns their paths."""
+    rng = random.Random(8)
+    prose = _lines(rng, WORDS, 20000)
+    paths = []
+    for name in SERIES:
+        path = os.path.join(folder, name)
+        paths.append(path)
+        if not (os.path.exists(path) and os.path.getsize(path) == SERIES_SIZE):
+            _write(path, prose, random.Random(name), SERIES_SIZE, "\r\n")
+    return paths
+
+
 def make(folder, only=None):
     """Makes the data sets in `folder` and returns {name: path}."""
     rng = random.Random(8)

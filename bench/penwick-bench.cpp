@@ -5,6 +5,7 @@
 //   penwick-bench startup
 //   penwick-bench bare-startup      (a bare Qt window with a QPlainTextEdit, for scale)
 //   penwick-bench open FILE
+//   penwick-bench open-in-a-row FILE...   (each opened after the other in one window)
 //   penwick-bench save FILE OUTPUT
 //   penwick-bench wordcount FILE
 //   penwick-bench type-end FILE [KEYS]
@@ -243,6 +244,7 @@ public:
 private:
     int startup();
     int open(const QString &path);
+    int openInARow(const QStringList &paths);
     int save(const QString &path, const QString &output);
     int wordcount(const QString &path);
     int typing(const QString &path, bool middle, int keys);
@@ -330,6 +332,28 @@ int Bench::open(const QString &path)
     figures.add("rss_before_mb", rssBefore);
     figures.add("characters", double(window.txtNotepad->textLength()));
     figures.print("open");
+    return 0;
+}
+
+// Files opened one after the other in one window through File > Open, as when going
+// through a folder: the resident memory at the end, with what undo keeps of the
+// earlier texts.
+int Bench::openInARow(const QStringList &paths)
+{
+    showWindow();
+    const auto start = Clock::now();
+    for (const QString &path : paths) {
+        if (!load(path))
+            return fail("File > Open did not read a file");
+    }
+    const double seconds = secondsSince(start);
+    settle();
+    Figures figures;
+    figures.add("seconds_each", seconds / double(paths.size()));
+    figures.add("rss_mb", statusMegabytes("VmRSS"));
+    figures.add("hwm_mb", statusMegabytes("VmHWM"));
+    figures.add("files", double(paths.size()));
+    figures.print("open-in-a-row");
     return 0;
 }
 
@@ -535,6 +559,8 @@ int Bench::run(const QStringList &args)
         return startup();
     if (scenario == QLatin1String("open") && args.size() == 2)
         return open(args[1]);
+    if (scenario == QLatin1String("open-in-a-row") && args.size() >= 2)
+        return openInARow(args.mid(1));
     if (scenario == QLatin1String("save") && args.size() == 3)
         return save(args[1], args[2]);
     if (scenario == QLatin1String("wordcount") && args.size() == 2)

@@ -95,6 +95,7 @@ TextBox::TextBox(QWidget *parent)
     m_view->installEventFilter(this);
     connect(m_view, &TextView::overwriteModeChanged, this,
             [this](bool overwrite) { emit insertingChanged(!overwrite); });
+    connect(m_document, &textarea::TextDocument::documentStateRestored, this, &TextBox::documentStateRestored);
     applyColors();
 }
 
@@ -109,14 +110,14 @@ QString TextBox::text() const
     return text;
 }
 
-void TextBox::setText(const QString &text)
+void TextBox::setText(const QString &text, const QVariant &documentState)
 {
     // Most texts have their breaks in the document's style already: they go in as they are.
     const QString lineBreak = m_document->lineBreak();
     if (hasOnlyBreaks(text, lineBreak))
-        m_document->setText(text);
+        m_document->setText(text, documentState);
     else
-        m_document->setText(withBreaks(text, lineBreak));
+        m_document->setText(withBreaks(text, lineBreak), documentState);
 }
 
 bool TextBox::forEachStoredPiece(const std::function<bool(QByteArrayView)> &put) const
@@ -124,10 +125,21 @@ bool TextBox::forEachStoredPiece(const std::function<bool(QByteArrayView)> &put)
     return m_document->storage().forEachPiece(put);
 }
 
-void TextBox::loadStoredText(const QByteArray &utf8, qsizetype from, qsizetype length, const QString &lineBreak)
+void TextBox::loadStoredText(const QByteArray &utf8, qsizetype from, qsizetype length, const QString &lineBreak,
+                             const QVariant &documentState)
 {
     m_document->setLineBreak(lineBreak);
-    m_document->load(utf8, from, length);
+    m_document->load(utf8, from, length, documentState);
+}
+
+QVariant TextBox::documentState() const
+{
+    return m_document->documentState();
+}
+
+void TextBox::setDocumentState(const QVariant &state)
+{
+    m_document->setDocumentState(state);
 }
 
 QString TextBox::lineBreak() const

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QRectF>
 #include <QStringView>
+#include <QVariant>
 #include <QWidget>
 
 #include <functional>
@@ -27,7 +28,9 @@ public:
     explicit TextBox(QWidget *parent = nullptr);
 
     QString text() const;
-    void setText(const QString &text);
+    /// Replaces the whole text as one undoable step. A valid `documentState` becomes the
+    /// document's state with it (see documentState()).
+    void setText(const QString &text, const QVariant &documentState = {});
     qsizetype textLength() const;
     /// The text in consecutive pieces, first to last, as text() would give it whole;
     /// stops when `put` returns false. True when every piece was taken.
@@ -40,7 +43,15 @@ public:
     /// Replaces the whole text, as one undoable step, by `length` bytes of `utf8` from
     /// `from` on (stored as forEachStoredPiece gives it; shared, not copied), each line
     /// break kept as it stands. Breaks typed or pasted from then on are `lineBreak`.
-    void loadStoredText(const QByteArray &utf8, qsizetype from, qsizetype length, const QString &lineBreak);
+    void loadStoredText(const QByteArray &utf8, qsizetype from, qsizetype length, const QString &lineBreak,
+                        const QVariant &documentState = {});
+    /// What the text belongs to, as the program keeps it (its file and the file's format):
+    /// a value the text area holds and hands back, and never looks into. A whole-text
+    /// replacement given a state keeps the earlier one with its undo step: undoing it
+    /// hands the earlier one back by documentStateRestored(), redoing it this one. Set
+    /// here without an undo step.
+    QVariant documentState() const;
+    void setDocumentState(const QVariant &state);
     /// The line break that typed and pasted breaks become: "\r\n", "\n" or "\r".
     QString lineBreak() const;
     void setLineBreak(const QString &lineBreak);
@@ -108,6 +119,8 @@ public:
 signals:
     void placeChanged();
     void insertingChanged(bool inserting);
+    /// An undo or redo brought back the text of `state` (see documentState()).
+    void documentStateRestored(const QVariant &state);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

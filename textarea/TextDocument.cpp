@@ -1,6 +1,12 @@
 #include "TextDocument.h"
 
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace textarea {
 
@@ -20,7 +26,22 @@ struct Step
     std::vector<Change> changes;
     EditKind kind = EditKind::Other; // of the step's last edit
     char32_t lastTyped = 0;          // the last character typed into it
+    bool whole = false;              // the whole text replaced
+    bool keepsState = false;         // the document's state went from stateBefore to stateAfter
+    QVariant stateBefore;
+    QVariant stateAfter;
 };
+
+// The undo memory is measured anew once the steps have taken in this many bytes (or a
+// sixteenth of the bound, if less) since it last was, so that a run of small edits is
+// not measured at each key.
+constexpr qsizetype uncountedBytesLimit = qsizetype(1) << 20;
+// Dropping at least this much hands the allocator's free pages back to the system.
+constexpr qsizetype trimAfterBytes = qsizetype(1) << 20;
+
+qsizetype undoMemoryBytes = TextDocument::defaultUndoMemoryBytes;
+
+qsizetype bytesOf(const Change &change) { return change.removed.byteSize() + change.inserted.byteSize(); }
 
 bool isWordCharacter(char32_t c) { return QChar::isLetterOrNumber(c) || QChar::isMark(c) || c == U'_'; }
 
@@ -86,6 +107,76 @@ bool merge(Step &step, const Change &edit, EditKind kind)
     return false;
 }
 
+// What the undo steps alone keep: the buffers the text no longer uses, each counted once,
+// in all and by the newest step that keeps each (dropping the steps up to that one
+// frees it).
+struct UndoMemory
+{
+    qsizetype total = 0;
+    std::vector<qsizetype> freedBy;
+};
+
+UndoMemory measureUndoMemory(const std::vector<Step> &steps, const TextStorage &text)
+{
+    std::unordered_set<const void *> shown;
+    text.forEachBuffer([&](const void *buffer, qsizetype) { shown.insert(buffer); });
+    struct Use
+    {
+        std::size_t newestStep;
+        qsizetype bytes;
+    };
+    std::unordered_map<const void *, Use> kept;
+    UndoMemory memory;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const auto count = [&](const void *buffer, qsizetype bytes) {
+            if (shown.contains(buffer))
+                return;
+            const auto [use, added] = kept.try_emplace(buffer, Use{i, bytes});
+            if (added)
+                memory.total += bytes;
+            else
+                use->second.newestStep = i;
+        };
+        for (const Change &change : steps[i].changes) {
+            change.removed.forEachBuffer(count);
+            change.inserted.forEachBuffer(count);
+        }
+    }
+    memory.freedBy.resize(steps.size());
+    for (const auto &[buffer, use] : kept)
+        memory.freedBy[use.newestStep] += use.bytes;
+    return memory;
+}
+
+// How many of the oldest steps go for the rest to keep at most `limit` bytes. The newest
+// step stays, and so does the latest whole-text step (the document before an Open,
+// however large) unless the steps after it are over the limit on their own.
+std::size_t oldStepsToDrop(const std::vector<Step> &steps, const UndoMemory &memory, qsizetype limit)
+{
+    qsizetype total = memory.total;
+    if (total <= limit)
+        return 0;
+    const std::size_t newest = steps.size() - 1;
+    std::size_t latestWhole = newest;
+    for (std::size_t i = newest + 1; i-- > 0;) {
+        if (steps[i].whole) {
+            latestWhole = i;
+            break;
+        }
+    }
+    std::size_t dropped = 0;
+    while (dropped < latestWhole && total > limit)
+        total -= memory.freedBy[dropped++];
+    if (dropped == latestWhole && total - memory.freedBy[dropped] > limit) {
+        while (dropped < newest && total > limit)
+            total -= memory.freedBy[dropped++];
+    }
+    // Where the bound cannot be reached, steps that would free nothing stay.
+    while (dropped > 0 && memory.freedBy[dropped - 1] == 0)
+        --dropped;
+    return dropped;
+}
+
 } // namespace
 
 struct TextDocument::History
@@ -96,6 +187,7 @@ struct TextDocument::History
     bool groupStarted = false;    // the edits of the open group have their step
     bool open = false;            // the last step may take more edits of its kind
     bool openBeforeGroup = false; // `open` when the group began
+    qsizetype uncountedBytes = 0; // taken in by steps since the undo memory was measured
 };
 
 TextDocument::TextDocument(QObject *parent) : QObject(parent), m_history(std::make_unique<History>()) {}
@@ -119,32 +211,58 @@ QString TextDocument::withLineBreaks(QStringView text) const
     return result;
 }
 
-void TextDocument::load(const QByteArray &utf8, qsizetype from, qsizetype length)
+void TextDocument::setUndoMemoryBytes(qsizetype bytes) { undoMemoryBytes = std::max<qsizetype>(bytes, 0); }
+
+void TextDocument::load(const QByteArray &utf8, qsizetype from, qsizetype length, const QVariant &state)
 {
     TextStorage text;
     text.load(utf8, from, length);
-    replaceWhole(text);
+    replaceWhole(text, state);
 }
 
-void TextDocument::setText(QStringView text) { replaceWhole(TextStorage(text)); }
+void TextDocument::setText(QStringView text, const QVariant &state) { replaceWhole(TextStorage(text), state); }
 
 // The whole text replaced is a step of its own; it keeps the earlier text as a
-// snapshot, however large.
-void TextDocument::replaceWhole(const TextStorage &text)
+// snapshot, and the earlier state with it. A new state is a step even where the text
+// stays empty, so that undo brings the earlier document back.
+void TextDocument::replaceWhole(const TextStorage &text, const QVariant &state)
 {
+    History &history = *m_history;
     closeUndoStep();
+    const qsizetype steps = qsizetype(history.undo.size());
     replace(0, m_storage.size(), text, EditKind::Other);
+    if (history.editDepth == 0) {
+        if (state.isValid() && qsizetype(history.undo.size()) == steps) {
+            history.redo.clear();
+            history.undo.push_back(Step{});
+        }
+        if (qsizetype(history.undo.size()) > steps) {
+            Step &step = history.undo.back();
+            step.whole = true;
+            if (state.isValid()) {
+                step.keepsState = true;
+                step.stateBefore = m_state;
+                step.stateAfter = state;
+            }
+        }
+    }
+    if (state.isValid())
+        m_state = state;
     closeUndoStep();
+    if (history.editDepth == 0)
+        limitUndoMemory();
 }
 
 void TextDocument::insert(qsizetype position, QStringView text, EditKind kind)
 {
     replace(position, 0, TextStorage(text), kind);
+    limitUndoMemoryWhenDue();
 }
 
 void TextDocument::remove(qsizetype position, qsizetype length, EditKind kind)
 {
     replace(position, length, TextStorage(), kind);
+    limitUndoMemoryWhenDue();
 }
 
 void TextDocument::replace(qsizetype position, qsizetype removed, const TextStorage &inserted, EditKind kind)
@@ -160,6 +278,7 @@ void TextDocument::replace(qsizetype position, qsizetype removed, const TextStor
     Change change{position, m_storage.mid(position, end - position), inserted};
     const TextStorage keptInserted = inserted; // `inserted` may be the storage itself
     history.redo.clear();
+    history.uncountedBytes += bytesOf(change);
 
     if (history.editDepth > 0) {
         if (!history.groupStarted) {
@@ -211,6 +330,37 @@ void TextDocument::endEdit()
     // Typing that ended the group (a selection typed over) goes on into its step.
     history.open = history.groupStarted && history.undo.back().kind == EditKind::Typing;
     history.groupStarted = false;
+    limitUndoMemoryWhenDue();
+}
+
+void TextDocument::limitUndoMemoryWhenDue()
+{
+    if (m_history->editDepth == 0 && m_history->uncountedBytes > std::min(uncountedBytesLimit, undoMemoryBytes / 16))
+        limitUndoMemory();
+}
+
+// Runs after a new edit, when there are no redo steps to count.
+void TextDocument::limitUndoMemory()
+{
+    History &history = *m_history;
+    history.uncountedBytes = 0;
+    if (history.undo.size() < 2)
+        return;
+    const UndoMemory memory = measureUndoMemory(history.undo, m_storage);
+    const std::size_t dropped =
+        oldStepsToDrop(history.undo, memory, std::max(m_storage.byteSize(), undoMemoryBytes));
+    if (dropped == 0)
+        return;
+    qsizetype freed = 0;
+    for (std::size_t i = 0; i < dropped; ++i)
+        freed += memory.freedBy[i];
+    history.undo.erase(history.undo.begin(), history.undo.begin() + qsizetype(dropped));
+#if defined(__GLIBC__)
+    // Large buffers were mapped on their own and are unmapped as they go; the pieces'
+    // nodes and smaller buffers leave free pages in the heap, which go back here.
+    if (freed >= trimAfterBytes)
+        malloc_trim(0);
+#endif
 }
 
 void TextDocument::closeUndoStep()
@@ -234,9 +384,15 @@ Selection TextDocument::undo()
     for (auto change = step.changes.rbegin(); change != step.changes.rend(); ++change) {
         m_storage.replaceExactly(change->position, change->inserted.size(), change->removed);
         emit changed(change->position, change->inserted.size(), change->removed.size());
-        shown = {change->position, change->position + change->removed.size()};
+        const qsizetype end = change->position + change->removed.size();
+        shown = {end, end};
     }
     history.redo.push_back(std::move(step));
+    const Step &done = history.redo.back();
+    if (done.keepsState) {
+        m_state = done.stateBefore;
+        emit documentStateRestored(m_state);
+    }
     return shown;
 }
 
@@ -256,6 +412,11 @@ Selection TextDocument::redo()
         shown = {end, end};
     }
     history.undo.push_back(std::move(step));
+    const Step &done = history.undo.back();
+    if (done.keepsState) {
+        m_state = done.stateAfter;
+        emit documentStateRestored(m_state);
+    }
     return shown;
 }
 

@@ -3,6 +3,7 @@
 #include "TextStorage.h"
 
 #include <QObject>
+#include <QVariant>
 
 #include <memory>
 
@@ -44,9 +45,16 @@ public:
 
     /// Replaces the whole text as one undoable step (New, Open, Close, a spell check):
     /// the earlier text comes back with undo(). `load` shares the bytes, as
-    /// TextStorage::load does; `setText` keeps the text's breaks as they are.
-    void load(const QByteArray &utf8, qsizetype from = 0, qsizetype length = -1);
-    void setText(QStringView text);
+    /// TextStorage::load does; `setText` keeps the text's breaks as they are. A valid
+    /// `state` becomes the document's state with the text, and the step keeps the one
+    /// before: undo hands that back by documentStateRestored(), redo this one.
+    void load(const QByteArray &utf8, qsizetype from = 0, qsizetype length = -1, const QVariant &state = {});
+    void setText(QStringView text, const QVariant &state = {});
+
+    /// What the text belongs to, as the program keeps it (its file, say): a value the
+    /// document holds and hands back, and never looks into. Set here without an undo step.
+    QVariant documentState() const { return m_state; }
+    void setDocumentState(const QVariant &state) { m_state = state; }
 
     /// Edits; `text` is inserted as it stands (callers apply withLineBreaks first).
     void insert(qsizetype position, QStringView text, EditKind kind = EditKind::Other);
@@ -61,23 +69,37 @@ public:
 
     bool canUndo() const;
     bool canRedo() const;
-    /// Undoes or redoes one step and returns the selection to show: the text that came
-    /// back selected, or the caret where the change was. No step: nothing happens.
+    /// Undoes or redoes one step and returns where the caret goes, with nothing selected:
+    /// the end of the change (after text that came back, where text went). No step:
+    /// nothing happens.
     Selection undo();
     Selection redo();
+
+    /// The text that undo steps alone keep (buffers the text no longer uses) stays within
+    /// the larger of the text's size and this many bytes: the oldest steps are dropped
+    /// first, and their memory goes back to the system. The newest step always stays, and
+    /// the latest whole-text step too unless the steps after it are over the limit on
+    /// their own. Tests make it small.
+    static constexpr qsizetype defaultUndoMemoryBytes = qsizetype(256) << 20;
+    static void setUndoMemoryBytes(qsizetype bytes);
 
 signals:
     /// `removed` units at `position` were replaced by `inserted` units.
     void changed(qsizetype position, qsizetype removed, qsizetype inserted);
+    /// An undo or redo took the document to `state`, which a whole-text step kept.
+    void documentStateRestored(const QVariant &state);
 
 private:
     struct History;
 
     void replace(qsizetype position, qsizetype removed, const TextStorage &inserted, EditKind kind);
-    void replaceWhole(const TextStorage &text);
+    void replaceWhole(const TextStorage &text, const QVariant &state);
+    void limitUndoMemoryWhenDue();
+    void limitUndoMemory();
 
     TextStorage m_storage;
     QString m_lineBreak = QStringLiteral("\r\n");
+    QVariant m_state;
     std::unique_ptr<History> m_history;
 };
 

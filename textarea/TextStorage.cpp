@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace textarea {
 
@@ -352,6 +353,26 @@ bool TextStorage::forEachPiece(const std::function<bool(QByteArrayView)> &put, q
         from = 0;
     }
     return true;
+}
+
+void TextStorage::forEachBuffer(const std::function<void(const void *, qsizetype)> &put) const
+{
+    std::vector<const Node *> stack;
+    if (m_root)
+        stack.push_back(m_root.get());
+    while (!stack.empty()) {
+        const Node *node = stack.back();
+        stack.pop_back();
+        // Copies of a QByteArray share its bytes, which no piece ever changes: where
+        // they start is the buffer's identity. Bytes it does not own have no capacity.
+        const QByteArray &buffer = node->piece.buffer;
+        if (const qsizetype bytes = buffer.capacity())
+            put(buffer.constData(), bytes);
+        if (node->left)
+            stack.push_back(node->left.get());
+        if (node->right)
+            stack.push_back(node->right.get());
+    }
 }
 
 } // namespace textarea

@@ -100,6 +100,11 @@ public:
     bool forEachPiece(const std::function<bool(QByteArrayView utf8)> &put, qsizetype position = 0,
                       qsizetype length = -1) const;
 
+    /// Hands `put` the buffer behind each piece: one identity for all the pieces and
+    /// copies that keep the same bytes alive, and the bytes that buffer holds. Bytes the
+    /// storage does not own are left out. What undo counts of the memory a text keeps.
+    void forEachBuffer(const std::function<void(const void *buffer, qsizetype bytes)> &put) const;
+
     /// The largest piece in bytes; tests make it small to have many pieces.
     static constexpr qsizetype defaultPieceBytes = 4096;
     static void setPieceBytes(qsizetype bytes);

@@ -75,7 +75,7 @@ private slots:
     void typingIsGroupedAsWords();
     void undoAndRedoWalkThroughEveryEarlierText();
     void wholeTextReplacementIsOneStep();
-    void undoShowsWhatCameBack();
+    void undoAndRedoLeaveTheCaretAtTheEndOfTheChange();
     void newEditClearsRedo();
     void removedTextStaysShared();
 };
@@ -242,7 +242,9 @@ void tst_TextDocument::wholeTextReplacementIsOneStep()
     QCOMPARE(bytesOutside(document.storage(), file), 0);
 }
 
-void tst_TextDocument::undoShowsWhatCameBack()
+// As in Qt's own text widgets: nothing selected, the caret after text that came back,
+// where text went.
+void tst_TextDocument::undoAndRedoLeaveTheCaretAtTheEndOfTheChange()
 {
     TextDocument document;
     document.setText(u"one two three"_s);
@@ -254,7 +256,7 @@ void tst_TextDocument::undoShowsWhatCameBack()
     QCOMPARE(document.storage().text(), u"one  three"_s);
     textarea::Selection shown = document.undo();
     QCOMPARE(document.storage().text(), u"one two three"_s);
-    QCOMPARE(shown.anchor, 4);
+    QCOMPARE(shown.anchor, 7);
     QCOMPARE(shown.caret, 7);
     QCOMPARE(changes.last(), (QVariantList{qsizetype(4), qsizetype(0), qsizetype(3)}));
     shown = document.redo();
@@ -271,6 +273,21 @@ void tst_TextDocument::undoShowsWhatCameBack()
     QCOMPARE(shown.anchor, 5);
     QCOMPARE(shown.caret, 5);
     QCOMPARE(document.storage().text(), u"onene  three"_s);
+
+    // A selection typed over: the caret after the text it held, which came back.
+    document.beginEdit();
+    document.remove(0, 5);
+    document.insert(0, u"1"_s, EditKind::Typing);
+    document.endEdit();
+    shown = document.undo();
+    QCOMPARE(document.storage().text(), u"onene  three"_s);
+    QCOMPARE(shown.anchor, 5);
+    QCOMPARE(shown.caret, 5);
+    // A whole-text step: after the whole earlier text.
+    document.setText(u"new"_s);
+    shown = document.undo();
+    QCOMPARE(shown.anchor, 12);
+    QCOMPARE(shown.caret, 12);
 
     // No step: nothing happens.
     TextDocument fresh;
