@@ -438,6 +438,11 @@ The text is unchanged.</source>
         <source>Some characters of the text are unpaired surrogates, which %1 cannot hold, so they were written to the file %2 as U+FFFD, the replacement character.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The link belongs to another user, %1.</source>
+        <extracomment>%1 is the name of the user who made the link.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>platform::Cancelled</name>
