@@ -156,6 +156,7 @@ std::optional<platform::SavedDocument> frmMain::writeDocument(const QString &pat
     const platform::StoredPieces text = [this](const std::function<bool(QByteArrayView)> &put) {
         return txtNotepad->forEachStoredPiece(put);
     };
+    // What an interrupted save of the file left is settled before it is written again.
     services.files.settleInterruptedSaves(services.messages, path);
     platform::SavedDocument saved;
     for (;;) {
