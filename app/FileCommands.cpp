@@ -46,7 +46,7 @@ bool isSamePath(const QString &a, const QString &b)
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
-QString changedQuestion(const QString &path, const QString &leadsTo)
+QString changedQuestion(const QString &path, const QString &leadsTo, const QString &linkOwner)
 {
     //: %1 is the path of the document's file.
     QString question = frmMain::tr("The file %1 was changed by another program after it was opened.").arg(path);
@@ -54,6 +54,10 @@ QString changedQuestion(const QString &path, const QString &leadsTo)
         //: Said of the document's file when a link now stands at its path; %1 is where the link leads.
         question += u' ' + frmMain::tr("It is now a link to %1, and that is the file that would be overwritten.")
                                .arg(leadsTo);
+        if (!linkOwner.isEmpty()) {
+            //: %1 is the name of the user who made the link.
+            question += u' ' + frmMain::tr("The link belongs to another user, %1.").arg(linkOwner);
+        }
     }
     return question + u' ' + frmMain::tr("Overwrite it?");
 }
@@ -96,6 +100,8 @@ void frmMain::mnuFileOpen_Click()
         cd1.Filter = openFilter();
         cd1.FilterIndex = 1;
         cd1.ShowOpen();
+        // What an interrupted save of the file left is settled before it is read.
+        services.files.settleInterruptedSaves(services.messages, cd1.FileName);
         const BusyCursor busy;
         const platform::OpenedDocument opened = services.files.read(cd1.FileName);
         const platform::Document &document = opened.document;
@@ -152,6 +158,8 @@ std::optional<platform::SavedDocument> frmMain::writeDocument(const QString &pat
     const platform::StoredPieces text = [this](const std::function<bool(QByteArrayView)> &put) {
         return txtNotepad->forEachStoredPiece(put);
     };
+    // What an interrupted save of the file left is settled before it is written again.
+    services.files.settleInterruptedSaves(services.messages, path);
     platform::SavedDocument saved;
     for (;;) {
         try {
@@ -159,7 +167,7 @@ std::optional<platform::SavedDocument> frmMain::writeDocument(const QString &pat
             saved = services.files.write(path, text, documentFile->format, expected);
             break;
         } catch (const platform::FileChanged &changed) {
-            if (!services.messages.ask(changedQuestion(path, changed.leadsTo())))
+            if (!services.messages.ask(changedQuestion(path, changed.leadsTo(), changed.linkOwner())))
                 return std::nullopt;
             // Yes is for what the user was told of; anything newer is asked about again.
             expected = changed.now();

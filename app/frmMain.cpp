@@ -285,6 +285,8 @@ void frmMain::Form_Load()
     // window only after it is shown, and until then the frame would count as nothing.
     platform::waitForWindowFrame(*this, frameWaitLimit);
     applyStoredSettings();
+    // Saves in place that a crash interrupted are mended, or asked about, first thing.
+    services.files.settleInterruptedSaves(services.messages);
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

@@ -31,13 +31,16 @@ using ByteSource = std::function<void(const std::function<void(QByteArrayView)> 
 /// Writes the bytes of `source` to the file at `path` and returns the identity of the
 /// file written. An ordinary file (regular, one link, whose owner, mode and extended
 /// attributes a new file can be given) is replaced by a new file renamed into its
-/// place; any other regular file is written in place, after its old content is set
-/// aside in the user's cache folder to be put back if the write fails. A link is
-/// followed: the link stays and the file it leads to gets the bytes. A new file gets
-/// the default mode. Anything that is not a regular file is refused.
-/// With `expected`, an existing file at the path that is not that one is left alone
-/// and FileChanged is thrown. Any failure throws an Error whose message names the file
-/// and the cause, and leaves an existing file as it was.
+/// place; any other regular file is written in place, after its old content and the
+/// new text are set aside in the user's cache folder with a record of the file, so
+/// that a failed write is put back and an interrupted one can be settled later (see
+/// InterruptedSave.h). A link is followed: the link stays and the file it leads to gets
+/// the bytes. A new file gets the default mode. Anything that is not a regular file is
+/// refused. An existing file is locked for the whole save, so that a second save of it
+/// waits for the first. With `expected`, an existing file at the path that is not
+/// that one, checked again under the lock, is left alone and FileChanged is thrown.
+/// Any failure throws an Error whose message names the file and the cause, and leaves
+/// an existing file as it was.
 FileIdentity saveFile(const QString &path, const ByteSource &source,
                       const std::optional<FileIdentity> &expected = std::nullopt);
 

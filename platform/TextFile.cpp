@@ -1,6 +1,7 @@
 #include "TextFile.h"
 
 #include "FileAccess.h"
+#include "InterruptedSave.h"
 
 #include <QCoreApplication>
 
@@ -50,6 +51,11 @@ SavedDocument QtTextFile::write(const QString &path, const StoredPieces &text, c
         },
         expected);
     return saved;
+}
+
+void QtTextFile::settleInterruptedSaves(MessageBox &messages, const QString &path)
+{
+    platform::settleInterruptedSaves(messages, path);
 }
 
 } // namespace platform

@@ -151,9 +151,12 @@ qsizetype TextStorage::lineStart(qsizetype line) const
 
 qsizetype TextStorage::lineEnd(qsizetype line) const
 {
-    if (line >= lineCount() - 1)
+    // Clamped as lineStart, before the test for the last line: an empty text has no
+    // nodes to look a line up in.
+    line = std::clamp<qsizetype>(line, 0, lineCount() - 1);
+    if (line == lineCount() - 1)
         return size();
-    const auto [next, breakLength] = startOfLine(m_root.get(), std::max<qsizetype>(line, 0) + 1);
+    const auto [next, breakLength] = startOfLine(m_root.get(), line + 1);
     return next - breakLength;
 }
 

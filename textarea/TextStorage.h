@@ -47,7 +47,8 @@ public:
 
     /// The position of the first character of `line` (0-based; clamped to the last line).
     qsizetype lineStart(qsizetype line) const;
-    /// The position of the line break that ends `line`, or size() for the last line.
+    /// The position of the line break that ends `line`, or size() for the last line
+    /// (clamped as lineStart).
     qsizetype lineEnd(qsizetype line) const;
     /// The line that holds `position`; a position within a line's break (between its CR
     /// and LF, or on the break) belongs to the line the break ends.

@@ -438,6 +438,11 @@ The text is unchanged.</source>
         <source>Some characters of the text are unpaired surrogates, which %1 cannot hold, so they were written to the file %2 as U+FFFD, the replacement character.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The link belongs to another user, %1.</source>
+        <extracomment>%1 is the name of the user who made the link.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>platform::Cancelled</name>
@@ -658,6 +663,63 @@ The text is unchanged.</source>
     </message>
     <message>
         <source>It is a link to %1, which does not exist.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Another program is saving it. Try again when it is done.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its new text is kept in %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its old content is kept in %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its old content is kept in %1, and the new text in %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A save was interrupted, and the record of which file it was cannot be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A save of the file %1 was interrupted, and the file is no longer there.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A save of the file %1 was interrupted, and the file now holds part of the new text and part of its old content.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The copy of its old content is damaged, so it cannot be put back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You do not have permission to write it, so its old content cannot be put back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Put the old content back into the file?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The old content of the file %1 could not be put back: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A save by an earlier version of Penwick was interrupted and left a copy of a file&apos;s old content, with no record of which file it was. It is kept in %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Saves by an earlier version of Penwick were interrupted and left copies of the old content of files, with no record of which files they were. They are kept in:
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its new text could not be set aside in %1: %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

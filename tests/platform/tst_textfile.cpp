@@ -824,28 +824,31 @@ void tst_TextFile::writingInPlaceSetsTheOldContentAsideUntilItIsDone()
     files.write(file, stored(u"old"_s), lf);
     QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(path(u"other.txt"_s)).constData()), 0);
 
-    // While the new content is written, the old one waits in a private file.
+    // While the new text is set aside, the old content waits in a private file beside it.
     QStringList aside;
     QByteArray asideBytes;
-    mode_t asideMode = 0, folderMode = 0;
+    QList<mode_t> asideModes;
+    mode_t folderMode = 0;
     platform::saveFile(file, [&](const std::function<void(QByteArrayView)> &put) {
         put("new ");
         aside = backups();
-        if (aside.size() == 1) {
-            const QString backup = qEnvironmentVariable("XDG_CACHE_HOME") + u"/Penwick/"_s + aside[0];
-            asideBytes = bytesOf(backup);
+        for (const QString &name : aside) {
+            const QString backup = qEnvironmentVariable("XDG_CACHE_HOME") + u"/Penwick/"_s + name;
+            if (name.endsWith(u".old"_s))
+                asideBytes = bytesOf(backup);
             struct stat st{};
             ::stat(QFile::encodeName(backup).constData(), &st);
-            asideMode = st.st_mode & 07777;
+            asideModes << (st.st_mode & 07777);
             ::stat(QFile::encodeName(QFileInfo(backup).path()).constData(), &st);
             folderMode = st.st_mode & 07777;
         }
         put("text");
     });
-    QCOMPARE(aside.size(), 1);
-    QVERIFY2(aside[0].startsWith(u"doc.txt."_s), qPrintable(aside[0]));
+    QCOMPARE(aside.size(), 2);
+    QVERIFY2(aside[0].startsWith(u"doc.txt."_s) && aside[0].endsWith(u".new"_s), qPrintable(aside[0]));
+    QCOMPARE(aside[1], aside[0].chopped(4) + u".old"_s);
     QCOMPARE(asideBytes, "old\n"_ba);
-    QCOMPARE(asideMode, mode_t(0600));
+    QCOMPARE(asideModes, QList<mode_t>({0600, 0600}));
     QCOMPARE(folderMode, mode_t(0700));
     QCOMPARE(bytesOf(path(u"other.txt"_s)), "new text"_ba);
     QCOMPARE(backups(), QStringList());

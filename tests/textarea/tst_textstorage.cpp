@@ -34,6 +34,10 @@ void compare(const TextStorage &storage, const QString &text, QRandomGenerator &
     }
     QCOMPARE(storage.lineStart(starts.size() + 3), starts.last());
     QCOMPARE(storage.lineStart(-1), 0);
+    // A line before the first is the first.
+    QCOMPARE(storage.lineEnd(-1), model::lineEnd(text, starts, 0));
+    QCOMPARE(storage.lineText(-1), text.left(model::lineEnd(text, starts, 0)));
+    QCOMPARE(storage.lineEnd(starts.size() + 3), n);
 
     QCOMPARE(storage.crLfSize(), model::toCrLf(text, n));
     for (qsizetype p = 0; p <= n; ++p) {
@@ -121,6 +125,7 @@ void tst_TextStorage::answersAsTheModelForFixedTexts_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("empty") << QString();
+    QTest::newRow("one line without a break") << u"abc"_s;
     QTest::newRow("one LF") << u"\n"_s;
     QTest::newRow("LF lines") << u"one\ntwo\n\nthree"_s;
     QTest::newRow("CR LF lines") << u"one\r\ntwo\r\n\r\nthree\r\n"_s;
