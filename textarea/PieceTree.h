@@ -101,7 +101,9 @@ Tree editWithinPiece(const Tree &root, qint64 position, qint64 length, const Tre
 Tree build(const QByteArray &buffer, qsizetype from, qsizetype length);
 Tree build(QStringView text);
 
-// The largest piece, in bytes.
+// The largest piece, in bytes, unless set otherwise. A few KB: each lookup scans within
+// one piece, and each edit copies at most one.
+inline constexpr qsizetype defaultPieceLimit = 4096;
 void setPieceLimit(qsizetype bytes);
 
 // Where a search down the tree stopped: the piece, the text before it, and whether the

@@ -101,7 +101,7 @@ public:
                       qsizetype length = -1) const;
 
     /// The largest piece in bytes; tests make it small to have many pieces.
-    static constexpr qsizetype defaultPieceBytes = 4096;
+    static const qsizetype defaultPieceBytes;
     static void setPieceBytes(qsizetype bytes);
 
 private:
