@@ -100,6 +100,10 @@ public:
     bool forEachPiece(const std::function<bool(QByteArrayView utf8)> &put, qsizetype position = 0,
                       qsizetype length = -1) const;
 
+    /// Empty when the tree behind the text holds every invariant it promises, else what
+    /// the first broken one is. Costs O(n): tests call it after each step.
+    QString checkInvariants() const;
+
     /// The largest piece in bytes; tests make it small to have many pieces.
     static const qsizetype defaultPieceBytes;
     static void setPieceBytes(qsizetype bytes);
