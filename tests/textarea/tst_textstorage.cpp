@@ -365,6 +365,8 @@ void tst_TextStorage::largeTextsInDefaultPieces()
         storage.remove(r, 3000);
         replaceInModel(text, r, 3000, QString());
     }
+    const QString fault = storage.checkInvariants();
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QCOMPARE(storage.text(), text);
     QCOMPARE(storage.lineCount(), model::lineStarts(text).size());
     QCOMPARE(storage.crLfSize(), model::toCrLf(text, text.size()));
@@ -416,7 +418,6 @@ void tst_TextStorage::invariantCheckFindsBrokenTrees()
         const bool found = c.fault.isEmpty() ? fault.isEmpty() : fault.contains(c.fault);
         QVERIFY2(found, qPrintable(u"%1: %2"_s.arg(QLatin1StringView(c.name), fault.isEmpty() ? u"no fault"_s : fault)));
     }
-    QVERIFY(TextStorage(u"ab\r\ncd"_s).checkInvariants().isEmpty());
 }
 
 void tst_TextStorage::storableUtf8IsCheckedStrictly_data()
