@@ -1,6 +1,5 @@
 #include "PieceTree.h"
 
-#include "TextStorage.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -11,8 +10,7 @@ namespace textarea::detail {
 
 namespace {
 
-// A few KB: each lookup scans within one piece, and each edit copies at most one.
-qsizetype pieceLimit = TextStorage::defaultPieceBytes;
+qsizetype pieceLimit = defaultPieceLimit;
 
 Piece makePiece(const QByteArray &buffer, const char *data, qsizetype size)
 {

@@ -5,6 +5,7 @@
 // trees, making O(log n) new nodes and sharing the rest, so a copy is a snapshot.
 
 #include <QByteArray>
+#include <QString>
 #include <QStringView>
 
 #include <array>
@@ -101,8 +102,16 @@ Tree editWithinPiece(const Tree &root, qint64 position, qint64 length, const Tre
 Tree build(const QByteArray &buffer, qsizetype from, qsizetype length);
 Tree build(QStringView text);
 
-// The largest piece, in bytes.
+// The largest piece, in bytes, unless set otherwise. A few KB: each lookup scans within
+// one piece, and each edit copies at most one.
+inline constexpr qsizetype defaultPieceLimit = 4096;
 void setPieceLimit(qsizetype bytes);
+
+// Empty when the tree holds every invariant (heights that balance, each sum what the
+// bytes under it hold, pieces non-empty and within their buffers, the text storable
+// UTF-8 throughout, no pair's halves apart), else what the first broken one is. Costs
+// O(n); for tests, after each step.
+QString checkTree(const Tree &root);
 
 // Where a search down the tree stopped: the piece, the text before it, and whether the
 // text after it starts with an LF.

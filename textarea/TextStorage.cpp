@@ -86,6 +86,10 @@ TextStorage &TextStorage::operator=(const TextStorage &) = default;
 TextStorage::TextStorage(TextStorage &&) noexcept = default;
 TextStorage &TextStorage::operator=(TextStorage &&) noexcept = default;
 
+QString TextStorage::checkInvariants() const { return checkTree(m_root); }
+
+const qsizetype TextStorage::defaultPieceBytes = defaultPieceLimit;
+
 void TextStorage::setPieceBytes(qsizetype bytes) { setPieceLimit(bytes); }
 
 void TextStorage::load(const QByteArray &utf8, qsizetype from, qsizetype length)

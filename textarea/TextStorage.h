@@ -106,8 +106,12 @@ public:
     /// storage does not own are left out. What undo counts of the memory a text keeps.
     void forEachBuffer(const std::function<void(const void *buffer, qsizetype bytes)> &put) const;
 
+    /// Empty when the tree behind the text holds every invariant it promises, else what
+    /// the first broken one is. Costs O(n): tests call it after each step.
+    QString checkInvariants() const;
+
     /// The largest piece in bytes; tests make it small to have many pieces.
-    static constexpr qsizetype defaultPieceBytes = 4096;
+    static const qsizetype defaultPieceBytes;
     static void setPieceBytes(qsizetype bytes);
 
 private:

@@ -1,6 +1,6 @@
 #!/bin/bash
 # Keeps the text engine's types inside textarea/: outside it (and outside the
-# engine's own tests and benchmarks) no source file may include a textarea/ header but TextBox.h,
+# engine's own tests, fuzz target and benchmarks) no source file may include a textarea/ header but TextBox.h,
 # nor name the textarea namespace.
 #
 #   textarea_boundary.sh SOURCE_DIR   lists each offence and fails if there is one
@@ -17,7 +17,8 @@ check() {
         [ "$header" = TextBox.h ] || engine_headers+=("$header")
     done
 
-    # Build trees (a CMakeCache.txt marks them) and the engine's own folders are skipped.
+    # Build trees (a CMakeCache.txt marks them), the engine's own folders and its fuzz
+    # target are skipped.
     while IFS= read -r -d '' file; do
         dir=${file%/*}
         while IFS= read -r line; do
@@ -35,6 +36,7 @@ check() {
         )
     done < <(find "$src" \( -type d \( -name .git -o -path "$src/textarea" -o -path "$src/tests/textarea" -o -path "$src/bench/textarea" \
                  -o -exec test -e '{}/CMakeCache.txt' ';' \) -prune \) \
+             -o -path "$src/tests/fuzz/fuzz_textengine.cpp" -prune \
              -o -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.cc' \) -print0)
 
     if [ "$status" -ne 0 ]; then
@@ -47,11 +49,12 @@ self_test() {
     local failures=0
     tree=$(mktemp -d) || exit 1
     trap 'rm -rf "$tree"' EXIT
-    mkdir -p "$tree/textarea" "$tree/app" "$tree/tests/textarea" "$tree/build/app"
+    mkdir -p "$tree/textarea" "$tree/app" "$tree/tests/textarea" "$tree/tests/fuzz" "$tree/build/app"
     touch "$tree/textarea/TextBox.h" "$tree/textarea/TextView.h" "$tree/build/CMakeCache.txt"
     printf '#include "TextView.h"\ntextarea::TextView *view;\n' > "$tree/textarea/TextBox.cpp"
     printf '#include "textarea/TextView.h"\n' > "$tree/tests/textarea/tst_textview.cpp"
     printf '#include "textarea/TextView.h"\n' > "$tree/build/app/generated.cpp"
+    printf '#include "textarea/TextView.h"\n' > "$tree/tests/fuzz/fuzz_textengine.cpp"
     printf '#include "textarea/TextBox.h"\n#include <QWidget>\n' > "$tree/app/frmMain.cpp"
 
     expect() { # expect pass|fail DESCRIPTION
@@ -71,6 +74,9 @@ self_test() {
         expect fail "planted: $plant"
     done
     rm "$tree/app/Planted.h"
+    printf '#include "textarea/TextView.h"\n' > "$tree/tests/fuzz/fuzz_settings.cpp"
+    expect fail "planted in another fuzz target"
+    rm "$tree/tests/fuzz/fuzz_settings.cpp"
     expect pass "the plants removed"
     [ "$failures" -eq 0 ] && echo "self-test passed"
     return $((failures > 0))

@@ -1,3 +1,4 @@
+#include "TestSeeds.h"
 #include "TextModel.h"
 
 #include "textarea/TextDocument.h"
@@ -71,8 +72,11 @@ class tst_TextDocument : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup() { TextStorage::setPieceBytes(TextStorage::defaultPieceBytes); }
+
     void typingIsGroupedAsWords_data();
     void typingIsGroupedAsWords();
+    void undoAndRedoWalkThroughEveryEarlierText_data();
     void undoAndRedoWalkThroughEveryEarlierText();
     void wholeTextReplacementIsOneStep();
     void undoAndRedoLeaveTheCaretAtTheEndOfTheChange();
@@ -142,12 +146,21 @@ void tst_TextDocument::typingIsGroupedAsWords()
     QCOMPARE(redone, texts);
 }
 
+void tst_TextDocument::undoAndRedoWalkThroughEveryEarlierText_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (const quint32 seed : testSeeds({42}))
+        QTest::addRow("seed %u", seed) << seed;
+}
+
 // Edits of every sort over a text of small pieces; each undo gives the text before
 // its step, each redo the text after it, and what the signal told adds up to the text.
+// The tree holds its invariants after every step.
 void tst_TextDocument::undoAndRedoWalkThroughEveryEarlierText()
 {
+    QFETCH(quint32, seed);
     TextStorage::setPieceBytes(6);
-    QRandomGenerator random(42);
+    QRandomGenerator random(seed);
     static const QString pieces[] = {u"a"_s, u"é"_s, u"\r\n"_s, u"\n"_s, u"\r"_s, u"\U0001F600"_s, u"word "_s,
                                      QString(QChar(0xD83D)), QString(QChar(0xDE00))};
     auto randomText = [&](int tokens) {
@@ -192,6 +205,8 @@ void tst_TextDocument::undoAndRedoWalkThroughEveryEarlierText()
         if (edits > 1)
             document.endEdit();
         QCOMPARE(document.storage().text(), expected);
+        const QString fault = document.storage().checkInvariants();
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         if (edited)
             history.append(expected);
     }
@@ -200,6 +215,8 @@ void tst_TextDocument::undoAndRedoWalkThroughEveryEarlierText()
         QVERIFY(document.canUndo());
         document.undo();
         QCOMPARE(document.storage().text(), history[i]);
+        const QString fault = document.storage().checkInvariants();
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
     QVERIFY(!document.canUndo());
     QCOMPARE(mirror, QString());
@@ -207,10 +224,11 @@ void tst_TextDocument::undoAndRedoWalkThroughEveryEarlierText()
         QVERIFY(document.canRedo());
         document.redo();
         QCOMPARE(document.storage().text(), history[i]);
+        const QString fault = document.storage().checkInvariants();
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
     QVERIFY(!document.canRedo());
     QCOMPARE(mirror, history.last());
-    TextStorage::setPieceBytes(TextStorage::defaultPieceBytes);
 }
 
 // A file larger than a piece, so that its bytes are shared rather than merged.

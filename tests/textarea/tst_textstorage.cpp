@@ -1,5 +1,7 @@
+#include "TestSeeds.h"
 #include "TextModel.h"
 
+#include "textarea/PieceTree.h"
 #include "textarea/TextStorage.h"
 #include "textarea/Utf8.h"
 
@@ -19,6 +21,8 @@ const QString pair = high + low; // U+1F600
 // LF position for a small text, ranges from `random`.
 void compare(const TextStorage &storage, const QString &text, QRandomGenerator &random)
 {
+    const QString fault = storage.checkInvariants();
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
     const qsizetype n = text.size();
     QCOMPARE(storage.size(), n);
     QCOMPARE(storage.isEmpty(), n == 0);
@@ -96,6 +100,40 @@ void replaceInModel(QString &text, qsizetype position, qsizetype length, const Q
     text.replace(position, end - position, inserted);
 }
 
+namespace hand {
+
+using namespace textarea::detail;
+
+Piece pieceOf(const QByteArray &bytes)
+{
+    return {bytes, bytes.constData(), bytes.size(), summarise(bytes.constData(), bytes.size())};
+}
+
+// A node as the tree makes one: its height and sum from its children and its piece.
+std::shared_ptr<StorageNode> node(Tree left, Piece piece, Tree right)
+{
+    auto made = std::make_shared<StorageNode>();
+    made->total = totalOf(left) + piece.summary + totalOf(right);
+    made->height = 1 + std::max(left ? left->height : 0, right ? right->height : 0);
+    made->left = std::move(left);
+    made->right = std::move(right);
+    made->piece = std::move(piece);
+    return made;
+}
+
+Tree leaf(const QByteArray &bytes) { return node(nullptr, pieceOf(bytes), nullptr); }
+
+// A copy of `t` with `change` made to it.
+template <typename Change>
+Tree changed(const Tree &t, Change change)
+{
+    auto copy = std::make_shared<StorageNode>(*t);
+    change(*copy);
+    return copy;
+}
+
+} // namespace hand
+
 } // namespace
 
 class tst_TextStorage : public QObject
@@ -116,6 +154,7 @@ private slots:
     void midAndInsertShareNodes();
     void largeTextsInDefaultPieces();
     void forEachPieceStopsWhenAsked();
+    void invariantCheckFindsBrokenTrees();
     void storableUtf8IsCheckedStrictly_data();
     void storableUtf8IsCheckedStrictly();
     void convertersRoundTripUnitForUnit();
@@ -201,16 +240,20 @@ void tst_TextStorage::fixedEditsAnswerAsTheModel()
 void tst_TextStorage::randomEditsKeepEverySnapshot_data()
 {
     QTest::addColumn<int>("pieceBytes");
-    QTest::newRow("pieces of five bytes") << 5;
-    // Long enough for the vectorised scans within a piece.
-    QTest::newRow("pieces of 64 bytes") << 64;
+    QTest::addColumn<quint32>("seed");
+    for (const quint32 seed : testSeeds({20261222})) {
+        QTest::addRow("pieces of five bytes, seed %u", seed) << 5 << seed;
+        // Long enough for the vectorised scans within a piece.
+        QTest::addRow("pieces of 64 bytes, seed %u", seed) << 64 << seed;
+    }
 }
 
 void tst_TextStorage::randomEditsKeepEverySnapshot()
 {
     QFETCH(int, pieceBytes);
+    QFETCH(quint32, seed);
     TextStorage::setPieceBytes(pieceBytes);
-    QRandomGenerator random(20261222);
+    QRandomGenerator random(seed);
     QString text = randomText(random, 40);
     TextStorage storage(text);
     QList<std::pair<TextStorage, QString>> snapshots;
@@ -241,7 +284,7 @@ void tst_TextStorage::randomEditsKeepEverySnapshot()
         }
         compare(storage, text, random);
         if (QTest::currentTestFailed()) {
-            qWarning("failed at step %d", step);
+            qWarning("seed %u failed at step %d", seed, step);
             return;
         }
         if (step % 50 == 0)
@@ -327,6 +370,8 @@ void tst_TextStorage::largeTextsInDefaultPieces()
         storage.remove(r, 3000);
         replaceInModel(text, r, 3000, QString());
     }
+    const QString fault = storage.checkInvariants();
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QCOMPARE(storage.text(), text);
     QCOMPARE(storage.lineCount(), model::lineStarts(text).size());
     QCOMPARE(storage.crLfSize(), model::toCrLf(text, text.size()));
@@ -340,6 +385,44 @@ void tst_TextStorage::forEachPieceStopsWhenAsked()
     QVERIFY(!storage.forEachPiece([&](QByteArrayView) { return ++calls < 2; }));
     QCOMPARE(calls, 2);
     QVERIFY(storage.forEachPiece([](QByteArrayView) { return true; }));
+}
+
+// Trees made by hand, each with one invariant broken, and the check names it.
+void tst_TextStorage::invariantCheckFindsBrokenTrees()
+{
+    using namespace hand;
+    // "ab\r" | "\ncd" | "é\r\n": a CR LF across two pieces.
+    const Tree sound = node(leaf("ab\r"), pieceOf("\ncd"), leaf("\xC3\xA9\r\n"));
+    const QByteArray buffer = "xyz";
+    const struct
+    {
+        const char *name;
+        Tree tree;
+        QString fault; // a part of what the check says
+    } cases[] = {
+        {"sound", sound, QString()},
+        {"a height that is not its children's plus one", changed(sound, [](Node &n) { n.height = 3; }), u"high"_s},
+        {"out of balance", node(nullptr, pieceOf("a"), node(nullptr, pieceOf("b"), leaf("c"))), u"out of balance"_s},
+        {"a sum a unit off", changed(sound, [](Node &n) { n.total.units += 1; }), u"sums"_s},
+        {"a CR LF across pieces not counted", changed(sound, [](Node &n) { n.total.pairs -= 1; }), u"sums"_s},
+        {"a piece that miscounts its LF", changed(sound, [](Node &n) { n.piece.summary.lf = 0; }), u"says it holds"_s},
+        {"a piece that says no LF starts it", changed(sound, [](Node &n) { n.piece.summary.firstLf = false; }),
+         u"says it holds"_s},
+        {"a piece that says no CR ends it", node(changed(leaf("ab\r"), [](Node &n) { n.piece.summary.lastCr = false; }),
+                                                 pieceOf("\ncd"), nullptr),
+         u"says it holds"_s},
+        {"an empty piece", node(leaf("a"), Piece{buffer, buffer.constData(), 0, {}}, nullptr), u"empty"_s},
+        {"a piece past its buffer's end", changed(leaf(buffer), [](Node &n) { n.piece.data += 1; }),
+         u"outside its buffer"_s},
+        {"a character cut between pieces", node(leaf("a\xC3"), pieceOf("\xA9"), nullptr), u"not storable"_s},
+        {"a pair's halves in two pieces", node(leaf("a\xED\xA0\xBD"), pieceOf("\xED\xB8\x80"), nullptr),
+         u"low half of a pair"_s},
+    };
+    for (const auto &c : cases) {
+        const QString fault = checkTree(c.tree);
+        const bool found = c.fault.isEmpty() ? fault.isEmpty() : fault.contains(c.fault);
+        QVERIFY2(found, qPrintable(u"%1: %2"_s.arg(QLatin1StringView(c.name), fault.isEmpty() ? u"no fault"_s : fault)));
+    }
 }
 
 void tst_TextStorage::storableUtf8IsCheckedStrictly_data()
