@@ -25,6 +25,9 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
 
 TextViewAccessible::Listener listener = nullptr;
 
+// Events cost nothing while no screen reader listens.
+bool listened() { return listener || QAccessible::isActive(); }
+
 void tell(QAccessibleEvent &event)
 {
     if (listener)
@@ -65,6 +68,8 @@ const TextStorage &TextViewAccessible::storage() const
 void TextViewAccessible::textChanged(TextView *view, const TextStorage &before, qsizetype position,
                                      qsizetype removed, qsizetype inserted)
 {
+    if (!listened())
+        return;
     const TextStorage &after = view->document()->storage();
     qsizetype start = position;
     qsizetype oldEnd = position + removed;
@@ -102,12 +107,16 @@ void TextViewAccessible::setListener(Listener listener)
 
 void TextViewAccessible::caretMoved(TextView *view)
 {
+    if (!listened())
+        return;
     QAccessibleTextCursorEvent moved(view, int(view->document()->storage().toLf(view->caretPosition())));
     tell(moved);
 }
 
 void TextViewAccessible::selectionChanged(TextView *view)
 {
+    if (!listened())
+        return;
     const TextStorage &text = view->document()->storage();
     QAccessibleTextSelectionEvent selected(view, int(text.toLf(view->selectionStart())),
                                            int(text.toLf(view->selectionEnd())));
