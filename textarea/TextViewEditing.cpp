@@ -18,6 +18,9 @@ namespace textarea {
 namespace {
 
 const QString plainText = QStringLiteral("text/plain");
+// Named too, so a program that asks for UTF-8 by name (as Wayland's do) gets the bytes
+// made straight from the storage.
+const QString utf8Text = QStringLiteral("text/plain;charset=utf-8");
 
 // How far word moves and word selection look; a longer word is taken in pieces.
 constexpr qsizetype wordReach = 1024;
@@ -31,8 +34,8 @@ class SnapshotMimeData : public QMimeData
 public:
     explicit SnapshotMimeData(TextStorage text) : m_text(std::move(text)) {}
 
-    QStringList formats() const override { return {plainText}; }
-    bool hasFormat(const QString &type) const override { return type == plainText; }
+    QStringList formats() const override { return {plainText, utf8Text}; }
+    bool hasFormat(const QString &type) const override { return type == plainText || type == utf8Text; }
 
 protected:
     QVariant retrieveData(const QString &type, QMetaType wanted) const override

@@ -132,18 +132,20 @@ class HandedText(unittest.TestCase):
                 time.sleep(0.05)
             desktop.key(window, "ctrl+a", "ctrl+c")
 
-            def read(selection):
-                result = subprocess.run(["xclip", "-o", "-selection", selection], env=desktop.env,
+            def read(selection, target):
+                result = subprocess.run(["xclip", "-o", "-selection", selection, "-t", target], env=desktop.env,
                                         capture_output=True, timeout=30)
                 return result.stdout
 
-            for selection in ("clipboard", "primary"):
+            # xclip's own target, and UTF-8 asked for by its MIME name.
+            for selection, target in (("clipboard", "UTF8_STRING"), ("primary", "UTF8_STRING"),
+                                      ("clipboard", "text/plain;charset=utf-8")):
                 deadline = time.monotonic() + 30
-                got = read(selection)
+                got = read(selection, target)
                 while got != b"one\ntwo" and time.monotonic() < deadline:
                     time.sleep(0.1)
-                    got = read(selection)
-                self.assertEqual(got, b"one\ntwo", selection)
+                    got = read(selection, target)
+                self.assertEqual(got, b"one\ntwo", f"{selection} as {target}")
 
             # Pasted back, the text takes the document's CR LF breaks (Save would write them).
             desktop.key(window, "End", "ctrl+v")

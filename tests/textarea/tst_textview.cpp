@@ -236,7 +236,9 @@ void tst_TextView::copiedTextGoesOutWithOneNewlinePerBreak()
     const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
     QVERIFY(copied);
     // Another program's bytes are UTF-8, where a lone surrogate has no form.
-    QCOMPARE(copied->data(u"text/plain"_s), QByteArray("one\ntwo\nthree\n\n\n\nfour\xEF\xBF\xBD\n"));
+    const QByteArray bytes("one\ntwo\nthree\n\n\n\nfour\xEF\xBF\xBD\n");
+    QCOMPARE(copied->data(u"text/plain"_s), bytes);
+    QCOMPARE(copied->data(u"text/plain;charset=utf-8"_s), bytes);
     QCOMPARE(copied->text(), u"one\ntwo\nthree\n\n\n\nfour"_s + high + u"\n"_s);
 
     // Pasted back, the breaks become the document's again.
