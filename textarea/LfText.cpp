@@ -37,11 +37,19 @@ QByteArray lfUtf8(const TextStorage &text)
         if (afterCr && size > 0 && p[0] == '\n')
             i = 1;
         afterCr = false;
+        // Unpaired surrogates are rare: a piece without their lead byte is searched for
+        // CRs alone, at memchr's speed.
+        const bool surrogates = std::memchr(p + i, 0xED, size - i) != nullptr;
         while (i < size) {
             // A run of bytes that go out as they are.
             qsizetype run = i;
-            while (run < size && p[run] != '\r' && p[run] != 0xED)
-                ++run;
+            if (!surrogates) {
+                const void *cr = std::memchr(p + i, '\r', size - i);
+                run = cr ? static_cast<const unsigned char *>(cr) - p : size;
+            } else {
+                while (run < size && p[run] != '\r' && p[run] != 0xED)
+                    ++run;
+            }
             std::memcpy(out, p + i, run - i);
             out += run - i;
             i = run;
