@@ -370,6 +370,70 @@ def open_through_dialog(path):
     return action
 
 
+def exported_size(path):
+    """The bytes another program reads of the file's text: one LF a line break, the
+    file's final line end (kept with its format, not in the text) left out."""
+    with open(path, "rb") as f:
+        text = f.read().replace(b"\r\n", b"\n").replace(b"\r", b"\n")
+    return len(text) - 1 if text.endswith(b"\n") else len(text)
+
+
+def read_clipboard(display, expected):
+    """Seconds for `xclip -o` to read the clipboard whole (its bytes counted, not kept)."""
+    start = time.monotonic()
+    reader = subprocess.Popen(["xclip", "-o", "-selection", "clipboard"], env=dict(os.environ, DISPLAY=display),
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    received = 0
+    while chunk := reader.stdout.read(1 << 20):
+        received += len(chunk)
+    reader.wait()
+    seconds = time.monotonic() - start
+    if reader.returncode != 0 or received != expected:
+        raise Failed(f"xclip -o read {received} bytes of {expected}")
+    return seconds
+
+
+def clipboard_export(path):
+    """Penwick's File > Open (not timed, as in [a]), Ctrl+A and Ctrl+C, then another
+    program reads the clipboard: `xclip -o`, timed until it has every byte. The peak
+    resident memory is Penwick's during the export alone (its peak is reset first)."""
+    open_file = open_through_dialog(path)
+    expected = exported_size(path)
+
+    def action(session, process, window):
+        open_file(session, process, window)
+        session.focus(window)
+        session.timed(process, lambda: session.keys("ctrl+a"))
+        session.timed(process, lambda: session.keys("ctrl+c"))
+        before = megabytes(process.pid, "VmRSS")
+        with open(f"/proc/{process.pid}/clear_refs", "w") as refs:
+            refs.write("5")  # VmHWM starts again from what is resident now
+        seconds = read_clipboard(session.display_name, expected)
+        return {"seconds": seconds, "export_hwm_mb": megabytes(process.pid, "VmHWM"), "before_mb": before}
+    return action
+
+
+def limit_clipboard(session, path):
+    """The machine's limit: the file served by `xclip -i`, read by `xclip -o`."""
+    env = dict(os.environ, DISPLAY=session.display_name)
+    # -quiet keeps it in the foreground, ours to stop.
+    server = subprocess.Popen(["xclip", "-quiet", "-i", "-selection", "clipboard", path], env=env,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        # It serves the file once it has read it and owns the selection.
+        deadline = time.monotonic() + 60
+        while b"UTF8_STRING" not in subprocess.run(
+                ["xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"], env=env,
+                capture_output=True, timeout=30).stdout:
+            if time.monotonic() > deadline:
+                raise Failed("xclip -i did not take the clipboard")
+            time.sleep(0.05)
+        return {"seconds": read_clipboard(session.display_name, os.path.getsize(path))}
+    finally:
+        server.terminate()
+        server.wait()
+
+
 def keys_timed(*before, timed_key, check_edit=False):
     """Keys pressed first without timing, then `timed_key` timed until idle. With
     `check_edit`, also tells whether the key changed the document: a program that
@@ -496,6 +560,10 @@ def measure(args, scratch, began):
     add("ctrl-end", "line-10mb.txt", "penwick", lambda s: penwick.ctrl_end(paths["line-10mb.txt"], s))
     for peer in peers:
         add_x("ctrl-end", "line-10mb.txt", [peer, paths["line-10mb.txt"]], keys_timed(timed_key="ctrl+End"))
+    if xsession and shutil.which("xclip"):
+        path = paths["prose-100mb-crlf.txt"]
+        add("clipboard-x", "prose-100mb-crlf.txt", "limit:xclip -i", lambda s: limit_clipboard(xsession, path))
+        add_x("clipboard-x", "prose-100mb-crlf.txt", [args.penwick], clipboard_export(path))
     add("selectall", "prose-100mb-crlf.txt", "penwick",
         lambda s: penwick.select_all(paths["prose-100mb-crlf.txt"], s))
     add("resize", "prose-100mb-crlf.txt", "penwick", lambda s: penwick.resize(paths["prose-100mb-crlf.txt"], s))
@@ -567,6 +635,12 @@ ROWS = [
     ("type-middle", "one key in the middle of {data} (ms)", "seconds", 1, None, (0.016, None), None),
     ("ctrl-end", "Ctrl+End in {data} (ms) [b]", "seconds", 1, None, None, None),
     ("selectall", "Select All in {data} (s)", "seconds", 3, None, None, None),
+    ("clipboard-x", "copy {data} to another program, Xvfb: xclip -o reads it whole (s) [c]", "seconds", 3,
+     "xclip -i", None, None),
+    ("clipboard-x", "copy {data} to another program, Xvfb: resident before the export (MB)", "before_mb", 0,
+     None, None, None),
+    ("clipboard-x", "copy {data} to another program, Xvfb: peak resident during the export (MB)",
+     "export_hwm_mb", 0, None, None, None),
     ("resize", "window 10 % narrower with {data} open, to the next paint (s) [b]", "seconds", 3,
      None, None, None),
 ]
@@ -585,6 +659,9 @@ FOOTNOTES = [
     "process is idle again, which is known to a clock tick (10 ms). \"read-only\": the "
     "peer marks a changed document in its caption after a key in prose, but not here: it "
     "refuses to edit the long line.",
+    "[c] Penwick: its real binary under Xvfb, the file opened through File > Open, Ctrl+A and "
+    "Ctrl+C; timed from the start of `xclip -o -selection clipboard` until it has read every byte "
+    "(one LF a line break). Limit: the file served by `xclip -i` instead.",
 ]
 
 

@@ -3,8 +3,11 @@
 #include "HandCursor.h"
 #include "PaletteRule.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -38,6 +41,65 @@ protected:
     }
 };
 
+// A link as screen readers meet it: the role Link, its text as its name (or its
+// accessible name, with the text it shows as its description), and Press to click it.
+class LinkAccessible : public QAccessibleWidget
+{
+public:
+    LinkAccessible(QWidget *control, Link *link) : QAccessibleWidget(control, QAccessible::Link), m_link(link) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        const QString own = widget()->accessibleName();
+        switch (kind) {
+        case QAccessible::Name:
+            return own.isEmpty() ? shownText() : own;
+        case QAccessible::Description:
+            return own.isEmpty() || own == shownText() ? QAccessibleWidget::text(kind) : shownText();
+        default:
+            return QAccessibleWidget::text(kind);
+        }
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.linked = true;
+        return state;
+    }
+
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction() && widget()->isEnabled())
+            emit m_link->Click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QString shownText() const
+    {
+        if (const auto *label = qobject_cast<const QLabel *>(widget()))
+            return label->text();
+        if (const auto *edit = qobject_cast<const QLineEdit *>(widget()))
+            return edit->text();
+        return {};
+    }
+
+    Link *m_link;
+};
+
+QAccessibleInterface *linkInterface(const QString &, QObject *object)
+{
+    auto *control = qobject_cast<QWidget *>(object);
+    if (!control)
+        return nullptr;
+    Link *link = control->findChild<Link *>(QString(), Qt::FindDirectChildrenOnly);
+    return link ? new LinkAccessible(control, link) : nullptr;
+}
+
 bool activatesLink(const QKeyEvent &key)
 {
     const bool plain = (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
@@ -65,6 +127,13 @@ Link::Link(QWidget *control) : QObject(control), m_control(control), focusFrame(
     // After the controls of the window's own tab order, as the last ones made.
     control->setFocusPolicy(Qt::StrongFocus);
     control->installEventFilter(this);
+
+    QAccessible::installFactory(linkInterface); // once: a factory installed already is kept
+    // An interface made before this (the label's text set, a screen reader asking) has
+    // the plain control's role; it is dropped, so the next request makes the link's.
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(control);
+        made && made->role() != QAccessible::Link)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 bool Link::eventFilter(QObject *watched, QEvent *event)

@@ -7,7 +7,8 @@ class QWidget;
 
 // Makes a label or a locked text box a link: blue (0x00FF0000) and underlined, with the
 // hand cursor, and a Click on a click of the left button inside it. It takes the
-// keyboard focus too, shows it with a focus frame, and Enter or Space clicks it.
+// keyboard focus too, shows it with a focus frame, and Enter or Space clicks it. Screen
+// readers meet it as a link, whose Press action clicks it.
 class Link : public QObject
 {
     Q_OBJECT

@@ -69,6 +69,10 @@ inline qint64 crLfUnits(const Summary &s, bool nextLf)
     return s.units + s.lf + s.cr - 2 * s.pairs - (s.lastCr && nextLf);
 }
 
+// The LF-counted length of a run that starts the text: a CR LF counts one, as its CR
+// (a CR at the run's end counts whether or not an LF follows it).
+inline qint64 lfUnits(const Summary &s) { return s.units - s.pairs; }
+
 inline const Summary &totalOf(const Tree &t)
 {
     static const Summary none;

@@ -210,6 +210,46 @@ qsizetype TextStorage::fromCrLf(qsizetype crLfPosition) const
     return position;
 }
 
+qsizetype TextStorage::lfSize() const { return lfUnits(totalOf(m_root)); }
+
+qsizetype TextStorage::toLf(qsizetype position) const
+{
+    position = std::clamp<qsizetype>(position, 0, size());
+    const auto [before, nextLf] = prefixAt(m_root.get(), position);
+    // Each CR LF before the position counts one less; a CR just before it whose LF
+    // follows is the break's start.
+    return position - before.pairs - (before.lastCr && nextLf ? 1 : 0);
+}
+
+qsizetype TextStorage::fromLf(qsizetype lfPosition) const
+{
+    if (lfPosition <= 0)
+        return 0;
+    if (lfPosition >= lfSize())
+        return size();
+    const Place place = findPiece(m_root.get(), [lfPosition](const Summary &s, bool) {
+        return lfUnits(s) > lfPosition;
+    });
+    const Piece &piece = place.node->piece;
+    const auto *p = reinterpret_cast<const unsigned char *>(piece.data);
+    qint64 counted = lfUnits(place.before);
+    qint64 position = place.before.units;
+    for (qsizetype i = 0; i < piece.size;) {
+        const unsigned char b = p[i];
+        const int length = utf8::sequenceLength(b);
+        qint64 width = length == 4 ? 2 : 1;
+        // The LF of a CR LF is counted with its CR.
+        if (b == '\n' && (i > 0 ? p[i - 1] == '\r' : place.before.lastCr))
+            width = 0;
+        if (counted + width > lfPosition)
+            return length == 4 ? position + (lfPosition - counted) : position;
+        counted += width;
+        position += length == 4 ? 2 : 1;
+        i += length;
+    }
+    return position;
+}
+
 qsizetype TextStorage::toByte(qsizetype position) const
 {
     position = std::clamp<qsizetype>(position, 0, size());

@@ -61,6 +61,14 @@ public:
     /// two units is the break's own position (the end of its line).
     qsizetype fromCrLf(qsizetype crLfPosition) const;
 
+    /// Positions where every line break counts one unit, as if each were an LF (what
+    /// other programs are handed). A position between the CR and LF of a break is the
+    /// break's own.
+    qsizetype lfSize() const;
+    qsizetype toLf(qsizetype position) const;
+    /// The position of an LF-counted position: a break's is the position of its first unit.
+    qsizetype fromLf(qsizetype lfPosition) const;
+
     /// The byte offset of a position, and back (a byte within a character gives the
     /// character's position).
     qsizetype toByte(qsizetype position) const;

@@ -2,7 +2,6 @@
 
 #include "TextViewAccessible.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QInputMethod>
 #include <QScrollBar>
@@ -49,22 +48,13 @@ TextView::TextView(TextDocument *document, QWidget *parent) : QAbstractScrollAre
     connect(bar, &QScrollBar::valueChanged, this, &TextView::scrollBarMoved);
 
     TextViewAccessible::install();
-    connect(this, &TextView::caretMoved, this, [this](qsizetype position) {
+    connect(this, &TextView::caretMoved, this, [this] {
         // An input method's window follows the caret, and its surrounding text with it.
         if (hasFocus())
             QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
-        if (QAccessible::isActive()) {
-            QAccessibleTextCursorEvent moved(this, int(position));
-            QAccessible::updateAccessibility(&moved);
-        }
+        TextViewAccessible::caretMoved(this);
     });
-    connect(this, &TextView::selectionChanged, this, [this] {
-        if (QAccessible::isActive()) {
-            QAccessibleTextSelectionEvent selected(this, int(selectionStart()), int(selectionEnd()));
-            selected.setCursorPosition(int(m_caret));
-            QAccessible::updateAccessibility(&selected);
-        }
-    });
+    connect(this, &TextView::selectionChanged, this, [this] { TextViewAccessible::selectionChanged(this); });
 
     setDocument(document);
 }
@@ -91,6 +81,9 @@ void TextView::setDocument(TextDocument *document)
     m_layout->setFont(font());
     m_layout->setWidth(wrapWidth());
     m_layout->setStorage(&m_document->storage());
+    if (old && old != m_document)
+        TextViewAccessible::textChanged(this, m_told, 0, m_told.size(), m_document->storage().size());
+    m_told = m_document->storage();
     m_top = 0;
     m_topOffset = 0;
     m_caret = m_anchor = 0;
@@ -166,7 +159,8 @@ void TextView::documentChanged(qsizetype position, qsizetype removed, qsizetype 
         m_top = position;
     }
     m_top = m_layout->rowAt(m_top).start();
-    notifyTextChanged(position, removed, inserted);
+    TextViewAccessible::textChanged(this, m_told, position, removed, inserted);
+    m_told = m_document->storage();
     const qreal oldBottom = m_shownValid && !m_shown.empty() ? m_shown.back().y + m_shown.back().row.height() : -1;
     invalidateShown();
     m_bottomTop = -1;
@@ -196,34 +190,6 @@ void TextView::documentChanged(qsizetype position, qsizetype removed, qsizetype 
         emit caretMoved(m_caret);
     if ((m_caret != caret || m_anchor != anchor) && (caret != anchor || m_caret != m_anchor))
         emit selectionChanged();
-}
-
-void TextView::notifyTextChanged(qsizetype position, qsizetype removed, qsizetype inserted)
-{
-    const QString removedText = m_removedAt == position && m_removedText.size() == removed ? m_removedText : QString();
-    m_removedAt = -1;
-    m_removedText.clear();
-    if (!QAccessible::isActive())
-        return;
-    // A screen reader hears what changed; a change of a whole large text is told as an
-    // update without its text, which it reads again as it needs.
-    constexpr qsizetype told = 65536;
-    if (removed > told || inserted > told) {
-        QAccessibleTextUpdateEvent update(this, int(position), QString(), QString());
-        QAccessible::updateAccessibility(&update);
-        return;
-    }
-    const QString insertedText = m_document->storage().text(position, inserted);
-    if (removed > 0 && inserted > 0) {
-        QAccessibleTextUpdateEvent update(this, int(position), removedText, insertedText);
-        QAccessible::updateAccessibility(&update);
-    } else if (inserted > 0) {
-        QAccessibleTextInsertEvent insert(this, int(position), insertedText);
-        QAccessible::updateAccessibility(&insert);
-    } else if (removed > 0) {
-        QAccessibleTextRemoveEvent remove(this, int(position), removedText);
-        QAccessible::updateAccessibility(&remove);
-    }
 }
 
 QString TextView::selectedText() const

@@ -154,7 +154,6 @@ private:
     qreal caretX(const Row &row, qsizetype position) const;
     Qt::Alignment qtAlignment() const;
     void restartBlink();
-    void notifyTextChanged(qsizetype position, qsizetype removed, qsizetype inserted);
 
     // Positions
     qsizetype nextCharacter(qsizetype position) const;
@@ -175,7 +174,6 @@ private:
     void typeText(const QString &text);
     void replaceSelection(const QString &text, EditKind kind);
     void removeRange(qsizetype start, qsizetype end, EditKind kind);
-    void rememberRemoved(qsizetype start, qsizetype end);
     void placeCaretAfterEdit(qsizetype caret, bool hadSelection);
     bool canPaste() const;
     static bool hasPlainText(const QMimeData *data);
@@ -225,9 +223,9 @@ private:
     QPointF m_mousePoint;
     qsizetype m_dropCaret = -1;
     bool m_droppedInside = false;
-    // The text an edit of the view's own removes, for the accessibility event after it.
-    QString m_removedText;
-    qsizetype m_removedAt = -1;
+    // The text as screen readers were last told it: a snapshot, so a change is told
+    // with the text it removed.
+    TextStorage m_told;
 
     friend class TextViewAccessible;
 };

@@ -1,5 +1,6 @@
 #include "TextViewAccessible.h"
 
+#include "LfText.h"
 #include "TextView.h"
 
 #include <QTextBoundaryFinder>
@@ -10,12 +11,28 @@ namespace {
 
 // Words and sentences are looked for this far either side of an offset.
 constexpr qsizetype itemReach = 4096;
+// A change of more units than `toldWhole` is told by its first `excerpt` units, about a
+// screenful: the bus and a reader take it at once however large the change.
+constexpr qsizetype toldWhole = qsizetype(1) << 20;
+constexpr qsizetype excerpt = 4096;
 
 QAccessibleInterface *factory(const QString &className, QObject *object)
 {
     if (className == QLatin1String(TextView::staticMetaObject.className()) && object && object->isWidgetType())
         return new TextViewAccessible(static_cast<TextView *>(object));
     return nullptr;
+}
+
+TextViewAccessible::Listener listener = nullptr;
+
+// Events cost nothing while no screen reader listens.
+bool listened() { return listener || QAccessible::isActive(); }
+
+void tell(QAccessibleEvent &event)
+{
+    if (listener)
+        listener(&event);
+    QAccessible::updateAccessibility(&event);
 }
 
 qsizetype breakLength(const TextStorage &text, qsizetype end)
@@ -43,6 +60,70 @@ TextView *TextViewAccessible::view() const
     return static_cast<TextView *>(widget());
 }
 
+const TextStorage &TextViewAccessible::storage() const
+{
+    return view()->document()->storage();
+}
+
+void TextViewAccessible::textChanged(TextView *view, const TextStorage &before, qsizetype position,
+                                     qsizetype removed, qsizetype inserted)
+{
+    if (!listened())
+        return;
+    const TextStorage &after = view->document()->storage();
+    qsizetype start = position;
+    qsizetype oldEnd = position + removed;
+    qsizetype newEnd = position + inserted;
+    // A CR and an LF that the change joins into one break, or parts into two, are told
+    // with it: in "\n" terms the break itself changed.
+    if (start > 0 && before.at(start - 1) == u'\r' && (before.at(start) == u'\n' || after.at(start) == u'\n'))
+        --start;
+    if (before.at(oldEnd) == u'\n'
+        && ((oldEnd > 0 && before.at(oldEnd - 1) == u'\r') || (newEnd > 0 && after.at(newEnd - 1) == u'\r'))) {
+        ++oldEnd;
+        ++newEnd;
+    }
+    const int at = int(after.toLf(start));
+    const bool large = oldEnd - start > toldWhole || newEnd - start > toldWhole;
+    const qsizetype told = large ? excerpt : toldWhole;
+    if (oldEnd > start) {
+        QAccessibleTextRemoveEvent remove(view, at, lfText(before.text(start, std::min(oldEnd - start, told))));
+        tell(remove);
+    }
+    if (newEnd > start) {
+        QAccessibleTextInsertEvent insert(view, at, lfText(after.text(start, std::min(newEnd - start, told))));
+        tell(insert);
+    }
+    // The excerpt's offsets are not the text's: the caret tells a reader where to read
+    // the text anew.
+    if (large)
+        caretMoved(view);
+}
+
+void TextViewAccessible::setListener(Listener listener)
+{
+    textarea::listener = listener;
+}
+
+void TextViewAccessible::caretMoved(TextView *view)
+{
+    if (!listened())
+        return;
+    QAccessibleTextCursorEvent moved(view, int(view->document()->storage().toLf(view->caretPosition())));
+    tell(moved);
+}
+
+void TextViewAccessible::selectionChanged(TextView *view)
+{
+    if (!listened())
+        return;
+    const TextStorage &text = view->document()->storage();
+    QAccessibleTextSelectionEvent selected(view, int(text.toLf(view->selectionStart())),
+                                           int(text.toLf(view->selectionEnd())));
+    selected.setCursorPosition(int(text.toLf(view->caretPosition())));
+    tell(selected);
+}
+
 void *TextViewAccessible::interface_cast(QAccessible::InterfaceType type)
 {
     if (type == QAccessible::TextInterface)
@@ -66,8 +147,8 @@ void TextViewAccessible::selection(int selectionIndex, int *startOffset, int *en
 {
     *startOffset = *endOffset = 0;
     if (selectionIndex == 0 && view()->hasSelection()) {
-        *startOffset = int(view()->selectionStart());
-        *endOffset = int(view()->selectionEnd());
+        *startOffset = int(storage().toLf(view()->selectionStart()));
+        *endOffset = int(storage().toLf(view()->selectionEnd()));
     }
 }
 
@@ -90,89 +171,114 @@ void TextViewAccessible::removeSelection(int selectionIndex)
 void TextViewAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
 {
     if (selectionIndex == 0)
-        view()->setSelection(startOffset, endOffset);
+        view()->setSelection(storage().fromLf(startOffset), storage().fromLf(endOffset));
 }
 
 int TextViewAccessible::cursorPosition() const
 {
-    return int(view()->caretPosition());
+    return int(storage().toLf(view()->caretPosition()));
 }
 
 void TextViewAccessible::setCursorPosition(int position)
 {
-    view()->setCaretPosition(position);
+    view()->setCaretPosition(storage().fromLf(position));
 }
 
 int TextViewAccessible::characterCount() const
 {
-    return int(view()->document()->storage().size());
+    return int(storage().lfSize());
+}
+
+QString TextViewAccessible::textBetween(qsizetype start, qsizetype end) const
+{
+    const qsizetype from = storage().fromLf(start);
+    return lfText(storage().text(from, storage().fromLf(end) - from));
 }
 
 QString TextViewAccessible::text(int startOffset, int endOffset) const
 {
-    const qsizetype size = view()->document()->storage().size();
+    const qsizetype size = storage().lfSize();
     const qsizetype start = std::clamp<qsizetype>(startOffset, 0, size);
     const qsizetype end = endOffset < 0 ? size : std::clamp<qsizetype>(endOffset, start, size);
-    return view()->document()->storage().text(start, end - start);
+    return textBetween(start, end);
 }
 
 void TextViewAccessible::itemAt(qsizetype offset, QAccessible::TextBoundaryType boundaryType, qsizetype *start,
                                 qsizetype *end) const
 {
     TextView *view = this->view();
-    const TextStorage &text = view->document()->storage();
-    const qsizetype size = text.size();
-    offset = std::clamp<qsizetype>(offset, 0, size);
+    const TextStorage &text = storage();
+    offset = std::clamp<qsizetype>(offset, 0, text.lfSize());
+    const qsizetype position = text.fromLf(offset);
+    qsizetype first = position;
+    qsizetype last = position;
     switch (boundaryType) {
     case QAccessible::CharBoundary:
-        *start = view->snapped(offset);
-        *end = view->nextCharacter(*start);
-        return;
+        first = view->snapped(position);
+        last = view->nextCharacter(first);
+        break;
     case QAccessible::LineBoundary: {
         // A row as it is shown, the last of its line with the break.
-        const Row row = view->rowLayout().rowAt(offset);
-        *start = row.start();
-        *end = row.end() + (row.isLastOfLine() ? breakLength(text, row.end()) : 0);
-        return;
+        const Row row = view->rowLayout().rowAt(position);
+        first = row.start();
+        last = row.end() + (row.isLastOfLine() ? breakLength(text, row.end()) : 0);
+        break;
     }
     case QAccessible::ParagraphBoundary: {
-        const qsizetype line = text.lineAt(offset);
-        *start = text.lineStart(line);
-        *end = text.lineEnd(line);
-        *end += breakLength(text, *end);
-        return;
+        const qsizetype line = text.lineAt(position);
+        first = text.lineStart(line);
+        last = text.lineEnd(line);
+        last += breakLength(text, last);
+        break;
     }
     case QAccessible::NoBoundary:
         *start = 0;
-        *end = size;
+        *end = text.lfSize();
         return;
     case QAccessible::WordBoundary:
     case QAccessible::SentenceBoundary:
-        break;
+        wordOrSentenceAt(offset, boundaryType, start, end);
+        return;
     }
+    *start = text.toLf(first);
+    *end = text.toLf(last);
+}
+
+void TextViewAccessible::wordOrSentenceAt(qsizetype offset, QAccessible::TextBoundaryType boundaryType,
+                                          qsizetype *start, qsizetype *end) const
+{
     const qsizetype from = std::max<qsizetype>(0, offset - itemReach);
-    const QString around = text.text(from, offset - from + itemReach);
-    QTextBoundaryFinder finder(boundaryType == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
-                                                                         : QTextBoundaryFinder::Sentence,
-                               around);
-    const auto items = QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem;
+    const QString around = textBetween(from, offset + itemReach);
     const qsizetype at = offset - from;
-    finder.setPosition(at);
     qsizetype first = at;
-    while (first > 0 && !(finder.boundaryReasons() & items)) {
-        first = finder.toPreviousBoundary();
-        if (first < 0)
-            first = 0;
-    }
-    finder.setPosition(at);
     qsizetype last = at;
-    do {
-        last = finder.toNextBoundary();
-        if (last < 0) {
+    if (boundaryType == QAccessible::WordBoundary) {
+        // From the start of the word at or before the offset to the start of the next:
+        // a word with the blanks, punctuation and breaks after it. A break is never a word.
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Word, around);
+        const auto startsWord = [&finder] { return finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem; };
+        finder.setPosition(at);
+        while (first > 0 && !(finder.isAtBoundary() && startsWord()))
+            first = std::max<qsizetype>(finder.toPreviousBoundary(), 0);
+        finder.setPosition(at);
+        do {
+            last = finder.toNextBoundary();
+        } while (last >= 0 && last < around.size() && !startsWord());
+        if (last < 0)
             last = around.size();
-            break;
-        }
-    } while (last < around.size() && !(finder.boundaryReasons() & items));
+    } else {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Sentence, around);
+        const auto items = QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem;
+        finder.setPosition(at);
+        while (first > 0 && !(finder.boundaryReasons() & items))
+            first = std::max<qsizetype>(finder.toPreviousBoundary(), 0);
+        finder.setPosition(at);
+        do {
+            last = finder.toNextBoundary();
+        } while (last >= 0 && last < around.size() && !(finder.boundaryReasons() & items));
+        if (last < 0)
+            last = around.size();
+    }
     *start = from + first;
     *end = from + last;
 }
@@ -185,7 +291,7 @@ QString TextViewAccessible::textAtOffset(int offset, QAccessible::TextBoundaryTy
     itemAt(offset, boundaryType, &start, &end);
     *startOffset = int(start);
     *endOffset = int(end);
-    return view()->document()->storage().text(start, end - start);
+    return textBetween(start, end);
 }
 
 QString TextViewAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
@@ -207,7 +313,7 @@ QString TextViewAccessible::textAfterOffset(int offset, QAccessible::TextBoundar
     qsizetype start = 0;
     qsizetype end = 0;
     itemAt(offset, boundaryType, &start, &end);
-    const qsizetype size = view()->document()->storage().size();
+    const qsizetype size = storage().lfSize();
     if (end >= size) {
         *startOffset = *endOffset = int(size);
         return {};
@@ -218,10 +324,11 @@ QString TextViewAccessible::textAfterOffset(int offset, QAccessible::TextBoundar
 QRect TextViewAccessible::characterRect(int offset) const
 {
     TextView *view = this->view();
-    QRectF rect = view->caretRect(offset);
+    const qsizetype position = storage().fromLf(offset);
+    QRectF rect = view->caretRect(position);
     if (rect.isNull())
         return {};
-    const QRectF next = view->caretRect(view->nextCharacter(offset));
+    const QRectF next = view->caretRect(view->nextCharacter(position));
     if (!next.isNull() && next.top() == rect.top() && next.left() > rect.left())
         rect.setRight(next.left());
     const QPoint topLeft = view->viewport()->mapToGlobal(rect.topLeft().toPoint());
@@ -234,13 +341,13 @@ int TextViewAccessible::offsetAtPoint(const QPoint &point) const
     const QPoint local = viewport->mapFromGlobal(point);
     if (!viewport->rect().contains(local))
         return -1;
-    return int(view()->positionAt(local));
+    return int(storage().toLf(view()->positionAt(local)));
 }
 
 void TextViewAccessible::scrollToSubstring(int startIndex, int endIndex)
 {
     Q_UNUSED(endIndex);
-    view()->ensureVisible(startIndex);
+    view()->ensureVisible(storage().fromLf(startIndex));
 }
 
 QString TextViewAccessible::attributes(int offset, int *startOffset, int *endOffset) const
@@ -267,7 +374,7 @@ void TextViewAccessible::replaceText(int startOffset, int endOffset, const QStri
     TextView *view = this->view();
     if (view->isReadOnly())
         return;
-    view->setSelection(startOffset, endOffset);
+    view->setSelection(storage().fromLf(startOffset), storage().fromLf(endOffset));
     view->insertText(text);
 }
 

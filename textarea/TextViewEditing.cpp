@@ -4,8 +4,8 @@
 #include "TextView.h"
 
 #include "Characters.h"
+#include "LfText.h"
 
-#include <QAccessible>
 #include <QGuiApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -18,26 +18,33 @@ namespace textarea {
 namespace {
 
 const QString plainText = QStringLiteral("text/plain");
+// Named too, so a program that asks for UTF-8 by name (as Wayland's do) gets the bytes
+// made straight from the storage.
+const QString utf8Text = QStringLiteral("text/plain;charset=utf-8");
 
 // How far word moves and word selection look; a longer word is taken in pieces.
 constexpr qsizetype wordReach = 1024;
 
 // The text of a selection, taken when it is copied and read only when a program asks
-// for it: a snapshot of the storage, which shares the text rather than copying it.
+// for it: a snapshot of the storage, which shares the text rather than copying it. It
+// goes out with LF breaks; another program gets its UTF-8 made in one pass straight
+// from the storage, with no UTF-16 copy on the way.
 class SnapshotMimeData : public QMimeData
 {
 public:
     explicit SnapshotMimeData(TextStorage text) : m_text(std::move(text)) {}
 
-    QStringList formats() const override { return {plainText}; }
-    bool hasFormat(const QString &type) const override { return type == plainText; }
+    QStringList formats() const override { return {plainText, utf8Text}; }
+    bool hasFormat(const QString &type) const override { return type == plainText || type == utf8Text; }
 
 protected:
-    QVariant retrieveData(const QString &type, QMetaType) const override
+    QVariant retrieveData(const QString &type, QMetaType wanted) const override
     {
-        if (type == plainText || type.startsWith(plainText + u';'))
-            return m_text.text();
-        return {};
+        if (type != plainText && !type.startsWith(plainText + u';'))
+            return {};
+        if (wanted.id() == QMetaType::QByteArray)
+            return lfUtf8(m_text);
+        return lfText(m_text.text());
     }
 
 private:
@@ -295,10 +302,8 @@ void TextView::replaceSelection(const QString &text, EditKind kind)
     const bool both = start != end && !text.isEmpty();
     if (both)
         m_document->beginEdit();
-    if (start != end) {
-        rememberRemoved(start, end);
+    if (start != end)
         m_document->remove(start, end - start, EditKind::Other);
-    }
     if (!text.isEmpty())
         m_document->insert(start, text, kind);
     if (both)
@@ -321,20 +326,10 @@ void TextView::placeCaretAfterEdit(qsizetype caret, bool hadSelection)
     ensureCaretVisible();
 }
 
-void TextView::rememberRemoved(qsizetype start, qsizetype end)
-{
-    m_removedAt = -1;
-    if (QAccessible::isActive() && end - start <= 65536) {
-        m_removedText = m_document->storage().text(start, end - start);
-        m_removedAt = start;
-    }
-}
-
 void TextView::removeRange(qsizetype start, qsizetype end, EditKind kind)
 {
     if (m_readOnly || start >= end)
         return;
-    rememberRemoved(start, end);
     const bool hadSelection = hasSelection();
     m_document->remove(start, end - start, kind);
     placeCaretAfterEdit(start, hadSelection);

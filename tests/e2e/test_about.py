@@ -74,23 +74,32 @@ class ScreenReaders(unittest.TestCase):
             desktop.key(main, "alt+h", "h")
             help_window = desktop.wait_window("Penwick Help")
             self.assertEqual(find_window(program.pid, "Penwick Help").getRole(), pyatspi.ROLE_FRAME)
-            find_accessible(program.pid, pyatspi.ROLE_LABEL, "mail@penwick.dev", window="Penwick Help")
+            # The address is a link, and its Press action opens it, as a screen reader's user does.
+            address = find_accessible(program.pid, pyatspi.ROLE_LINK, "mail@penwick.dev", window="Penwick Help")
+            action = address.queryAction()
+            press = [action.getName(i) for i in range(action.nActions)].index("Press")
+            action.doAction(press)
+            self.assertTrue(wait_for(lambda: desktop.opened_links() == ["mailto:mail@penwick.dev?subject=penwick"]),
+                            desktop.opened_links())
             desktop.close(help_window)
             desktop.wait_gone("Penwick Help")
 
             desktop.key(main, "alt+h", "a")
             about = desktop.wait_window("About Penwick")
             self.assertEqual(find_window(program.pid, "About Penwick").getRole(), pyatspi.ROLE_DIALOG)
-            for text in ("Penwick", "Version 2.00", "Click here to go to the penwick website"):
+            for text in ("Penwick", "Version 2.00"):
                 find_accessible(program.pid, pyatspi.ROLE_LABEL, text, window="About Penwick")
+            find_accessible(program.pid, pyatspi.ROLE_LINK, "Click here to go to the penwick website",
+                            window="About Penwick")
+            find_accessible(program.pid, pyatspi.ROLE_LINK, "Contact address", window="About Penwick")
 
             # OK, System Info..., then the mail address and the website link.
             desktop.key(about, "Tab", "Tab", "Tab", "Return")
-            self.assertTrue(wait_for(lambda: desktop.opened_links() == ["https://penwick.dev"]),
+            self.assertTrue(wait_for(lambda: desktop.opened_links()[1:] == ["https://penwick.dev"]),
                             desktop.opened_links())
             desktop.key(about, "shift+Tab", "space")
-            self.assertTrue(wait_for(lambda: len(desktop.opened_links()) == 2), desktop.opened_links())
-            self.assertEqual(desktop.opened_links()[1], "mailto:mail@penwick.dev?subject=penwick")
+            self.assertTrue(wait_for(lambda: len(desktop.opened_links()) == 3), desktop.opened_links())
+            self.assertEqual(desktop.opened_links()[2], "mailto:mail@penwick.dev?subject=penwick")
             self.assertIsNone(program.poll())
 
             desktop.key(about, "Escape")

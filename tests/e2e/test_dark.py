@@ -54,9 +54,9 @@ class DarkDesktop(unittest.TestCase):
 
             desktop.key(main, "alt+h", "a")
             about = desktop.wait_window(ABOUT)
-            texts = [find_accessible(program.pid, pyatspi.ROLE_LABEL, name, window=ABOUT)
-                     for name in ("Penwick", "Click here to go to the penwick website")]
-            texts.append(find_accessible(program.pid, pyatspi.ROLE_TEXT, "Contact address", window=ABOUT))
+            texts = [find_accessible(program.pid, pyatspi.ROLE_LABEL, "Penwick", window=ABOUT)]
+            texts += [find_accessible(program.pid, pyatspi.ROLE_LINK, name, window=ABOUT)
+                      for name in ("Click here to go to the penwick website", "Contact address")]
             dialog = find_accessible(program.pid, pyatspi.ROLE_DIALOG, ABOUT)
             texts.append(pyatspi.findDescendant(
                 dialog, lambda node: node is not None and node.name.startswith("Penwick is a small")))

@@ -7,6 +7,7 @@
 #include "help/frmAbout.h"
 #include "platform/Twips.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QBitmap>
@@ -62,6 +63,7 @@ private slots:
     void helpWindowAddressTakesTheClickWhereItShows();
     void linksAreBlueUnderlinedWithTheHandCursor();
     void linksTakeTheFocusAfterTheButtonsAndAnswerEnterAndSpace();
+    void screenReadersMeetTheLinksAsLinksThatPressClicks();
     void handCursorIsAHandWithItsHotSpotOnTheFingerTip();
     void helpAboutShowsTheAboutWindowModalOverTheMainWindow();
     void enterAndEscCloseTheAboutWindow_data();
@@ -280,6 +282,31 @@ void tst_HelpWindows::linksTakeTheFocusAfterTheButtonsAndAnswerEnterAndSpace()
 
     const QString website = u"https://penwick.dev"_s;
     QCOMPARE(services->links.opened, QStringList({mailLink, mailLink, website, website, website, mailLink}));
+}
+
+void tst_HelpWindows::screenReadersMeetTheLinksAsLinksThatPressClicks()
+{
+    const auto checkLink = [](QWidget *control, const QString &name, const QString &description) {
+        QAccessibleInterface *link = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(link);
+        QCOMPARE(link->role(), QAccessible::Link);
+        QCOMPARE(link->text(QAccessible::Name), name);
+        QCOMPARE(link->text(QAccessible::Description), description);
+        QVERIFY(link->state().focusable);
+        QVERIFY(link->actionInterface());
+        QVERIFY(link->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    };
+    QVERIFY(withAboutWindow([&](frmAbout *about) {
+        checkLink(about->lblurl, u"Click here to go to the penwick website"_s, QString());
+        // The box's name says what it is; the address it shows is its description.
+        checkLink(about->Text1, u"Contact address"_s, Module2::ContactAddress);
+    }));
+    item("mnuHelpContents")->trigger();
+    Form1 *help = helpWindows().value(0);
+    QVERIFY(help);
+    checkLink(help->lblemail, Module2::ContactAddress, QString());
+    QCOMPARE(services->links.opened, QStringList({u"https://penwick.dev"_s, mailLink, mailLink}));
 }
 
 void tst_HelpWindows::handCursorIsAHandWithItsHotSpotOnTheFingerTip()

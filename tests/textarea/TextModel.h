@@ -88,6 +88,27 @@ inline qsizetype fromCrLf(const QString &t, qsizetype c)
     return t.size();
 }
 
+// Positions where a CR LF counts one, as its CR; between its CR and LF is the break's.
+inline qsizetype toLf(const QString &t, qsizetype p)
+{
+    qsizetype pairs = 0;
+    for (qsizetype i = 0; i + 1 < t.size() && i < p; ++i)
+        pairs += t[i] == u'\r' && t[i + 1] == u'\n';
+    return p - pairs;
+}
+
+inline qsizetype fromLf(const QString &t, qsizetype l)
+{
+    qsizetype counted = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const qsizetype width = t[i] == u'\n' && i > 0 && t[i - 1] == u'\r' ? 0 : 1;
+        if (counted + width > l)
+            return i;
+        counted += width;
+    }
+    return t.size();
+}
+
 // The storable UTF-8 of the text, a unit (or pair) at a time.
 inline QByteArray utf8(const QString &t)
 {

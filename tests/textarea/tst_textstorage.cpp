@@ -47,6 +47,7 @@ void compare(const TextStorage &storage, const QString &text, QRandomGenerator &
     for (qsizetype p = 0; p <= n; ++p) {
         QCOMPARE(storage.lineAt(p), model::lineAt(text, p));
         QCOMPARE(storage.toCrLf(p), model::toCrLf(text, p));
+        QCOMPARE(storage.toLf(p), model::toLf(text, p));
         QCOMPARE(storage.toByte(p), model::toByte(text, p));
         QCOMPARE(storage.clamp(p), model::clamp(text, p));
         if (p < n)
@@ -54,6 +55,9 @@ void compare(const TextStorage &storage, const QString &text, QRandomGenerator &
     }
     for (qsizetype c = 0; c <= storage.crLfSize() + 1; ++c)
         QCOMPARE(storage.fromCrLf(c), model::fromCrLf(text, c));
+    QCOMPARE(storage.lfSize(), model::toLf(text, n));
+    for (qsizetype l = 0; l <= storage.lfSize() + 1; ++l)
+        QCOMPARE(storage.fromLf(l), model::fromLf(text, l));
     for (qsizetype b = 0; b <= bytes.size() + 1; ++b)
         QCOMPARE(storage.fromByte(b), model::fromByte(text, b));
 

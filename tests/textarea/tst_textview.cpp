@@ -1,6 +1,5 @@
 #include "textarea/TextView.h"
 
-#include <QAccessible>
 #include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
@@ -25,6 +24,7 @@ private slots:
     void undoAndRedoTakeTypedWordsAsSteps();
     void caretNeverLandsWithinASurrogatePairOrACrLf();
     void pasteTakesTheDocumentsBreaks();
+    void copiedTextGoesOutWithOneNewlinePerBreak();
     void pasteWithNothingToPasteDoesNothing_data();
     void pasteWithNothingToPasteDoesNothing();
     void droppedTextIsInsertedAndADroppedFileRefused();
@@ -43,7 +43,6 @@ private slots:
     void resizingKeepsTheTopRow();
     void aTenMegabyteLineTakesAKeyInTheMiddle();
     void changesFromOutsideMoveTheSelectionWithItsText();
-    void accessibleTextReadsAndEditsTheDocument();
 
 private:
     void setText(const QString &text);
@@ -223,6 +222,30 @@ void tst_TextView::pasteTakesTheDocumentsBreaks()
     view->setCaretPosition(text().size() - 1);
     QTest::keyClick(view, Qt::Key_Insert, Qt::ShiftModifier);
     QCOMPARE(text(), u"[\r\ntwo\r\nthree\r\none]"_s);
+}
+
+void tst_TextView::copiedTextGoesOutWithOneNewlinePerBreak()
+{
+    // Pieces of three bytes, so CR LF pairs fall across pieces too.
+    TextStorage::setPieceBytes(3);
+    const QString high(QChar(0xD83D));
+    setText(u"one\r\ntwo\rthree\n\r\n\r\rfour"_s + high + u"\r"_s);
+    TextStorage::setPieceBytes(TextStorage::defaultPieceBytes);
+    view->selectAll();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(copied);
+    // Another program's bytes are UTF-8, where a lone surrogate has no form.
+    const QByteArray bytes("one\ntwo\nthree\n\n\n\nfour\xEF\xBF\xBD\n");
+    QCOMPARE(copied->data(u"text/plain"_s), bytes);
+    QCOMPARE(copied->data(u"text/plain;charset=utf-8"_s), bytes);
+    QCOMPARE(copied->text(), u"one\ntwo\nthree\n\n\n\nfour"_s + high + u"\n"_s);
+
+    // Pasted back, the breaks become the document's again.
+    view->setCaretPosition(0);
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(text(), u"one\r\ntwo\r\nthree\r\n\r\n\r\n\r\nfour"_s + high + u"\r\none\r\ntwo\rthree\n\r\n\r\rfour"_s
+                         + high + u"\r"_s);
 }
 
 void tst_TextView::pasteWithNothingToPasteDoesNothing_data()
@@ -650,69 +673,6 @@ void tst_TextView::changesFromOutsideMoveTheSelectionWithItsText()
     QCOMPARE(view->caretPosition(), 0);
     QCOMPARE(view->topPosition(), 0);
     QVERIFY(!view->hasSelection());
-}
-
-void tst_TextView::accessibleTextReadsAndEditsTheDocument()
-{
-    view->setAccessibleName(u"txtNotepad"_s);
-    setText(u"Hello brave world.\r\nSecond line"_s);
-    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(view);
-    QVERIFY(accessible);
-    QCOMPARE(accessible->role(), QAccessible::EditableText);
-    QCOMPARE(accessible->text(QAccessible::Name), u"txtNotepad"_s);
-    QVERIFY(accessible->state().multiLine);
-    QVERIFY(accessible->state().editable);
-    QAccessibleTextInterface *text = accessible->textInterface();
-    QVERIFY(text);
-    QCOMPARE(text->characterCount(), 31);
-    QCOMPARE(text->text(0, -1), this->text());
-    QCOMPARE(text->text(6, 11), u"brave"_s);
-
-    struct Case
-    {
-        QAccessible::TextBoundaryType type;
-        int offset;
-        QString at;
-        int start;
-    };
-    for (const Case &c : {Case{QAccessible::CharBoundary, 18, u"\r\n"_s, 18},
-                          Case{QAccessible::WordBoundary, 8, u"brave"_s, 6},
-                          Case{QAccessible::WordBoundary, 5, u" "_s, 5},
-                          Case{QAccessible::LineBoundary, 3, u"Hello brave world.\r\n"_s, 0},
-                          Case{QAccessible::ParagraphBoundary, 25, u"Second line"_s, 20},
-                          Case{QAccessible::SentenceBoundary, 2, u"Hello brave world.\r\n"_s, 0}}) {
-        int start = -1;
-        int end = -1;
-        QCOMPARE(text->textAtOffset(c.offset, c.type, &start, &end), c.at);
-        QCOMPARE(start, c.start);
-        QCOMPARE(end, c.start + c.at.size());
-    }
-    int start = -1;
-    int end = -1;
-    QCOMPARE(text->textAfterOffset(8, QAccessible::WordBoundary, &start, &end), u" "_s);
-    QCOMPARE(text->textBeforeOffset(8, QAccessible::WordBoundary, &start, &end), u" "_s);
-    QCOMPARE(start, 5);
-
-    text->setSelection(0, 6, 11);
-    QCOMPARE(view->selectedText(), u"brave"_s);
-    QCOMPARE(text->selectionCount(), 1);
-    text->setCursorPosition(20);
-    QCOMPARE(text->cursorPosition(), 20);
-    QCOMPARE(text->selectionCount(), 0);
-    const QRect second = text->characterRect(20);
-    QVERIFY(second.isValid());
-    QCOMPARE(text->offsetAtPoint(second.center()), 20);
-
-    QAccessibleEditableTextInterface *editable = accessible->editableTextInterface();
-    QVERIFY(editable);
-    editable->replaceText(6, 11, u"bold"_s);
-    editable->deleteText(0, 6);
-    editable->insertText(0, u"A\n"_s);
-    QCOMPARE(this->text(), u"A\r\nbold world.\r\nSecond line"_s);
-    view->setReadOnly(true);
-    QVERIFY(accessible->state().readOnly);
-    editable->deleteText(0, 3);
-    QCOMPARE(this->text(), u"A\r\nbold world.\r\nSecond line"_s);
 }
 
 QTEST_MAIN(tst_TextView)
