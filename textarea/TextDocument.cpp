@@ -1,5 +1,6 @@
 #include "TextDocument.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -372,6 +373,19 @@ void TextDocument::closeUndoStep()
 bool TextDocument::canUndo() const { return !m_history->undo.empty(); }
 bool TextDocument::canRedo() const { return !m_history->redo.empty(); }
 
+// The end of the text a step changed, after one more of its changes put `inserted`
+// units at `position` in place of `removed`: `end` (-1 before the first change) moves
+// with the text after it, and the caret goes after the last of the changes, as Qt's
+// text widgets place it after an overtyped word comes back.
+static qsizetype endAfterReplace(qsizetype end, qsizetype position, qsizetype removed, qsizetype inserted)
+{
+    if (end >= position + removed)
+        end += inserted - removed;
+    else if (end > position)
+        end = position + inserted;
+    return std::max(end, position + inserted);
+}
+
 Selection TextDocument::undo()
 {
     History &history = *m_history;
@@ -380,13 +394,13 @@ Selection TextDocument::undo()
     Step step = std::move(history.undo.back());
     history.undo.pop_back();
     history.open = false;
-    Selection shown;
+    qsizetype end = -1;
     for (auto change = step.changes.rbegin(); change != step.changes.rend(); ++change) {
         m_storage.replaceExactly(change->position, change->inserted.size(), change->removed);
         emit changed(change->position, change->inserted.size(), change->removed.size());
-        const qsizetype end = change->position + change->removed.size();
-        shown = {end, end};
+        end = endAfterReplace(end, change->position, change->inserted.size(), change->removed.size());
     }
+    const Selection shown{end, end};
     history.redo.push_back(std::move(step));
     const Step &done = history.redo.back();
     if (done.keepsState) {
@@ -404,13 +418,13 @@ Selection TextDocument::redo()
     Step step = std::move(history.redo.back());
     history.redo.pop_back();
     history.open = false;
-    Selection shown;
+    qsizetype end = -1;
     for (const Change &change : step.changes) {
         m_storage.replaceExactly(change.position, change.removed.size(), change.inserted);
         emit changed(change.position, change.removed.size(), change.inserted.size());
-        const qsizetype end = change.position + change.inserted.size();
-        shown = {end, end};
+        end = endAfterReplace(end, change.position, change.removed.size(), change.inserted.size());
     }
+    const Selection shown{end, end};
     history.undo.push_back(std::move(step));
     const Step &done = history.undo.back();
     if (done.keepsState) {

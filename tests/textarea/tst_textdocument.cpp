@@ -301,6 +301,24 @@ void tst_TextDocument::undoAndRedoLeaveTheCaretAtTheEndOfTheChange()
     QCOMPARE(document.storage().text(), u"onene  three"_s);
     QCOMPARE(shown.anchor, 5);
     QCOMPARE(shown.caret, 5);
+    // Characters overtyped one by one: the caret after the last one that came back.
+    document.setText(u"abc"_s);
+    for (qsizetype at = 0; at < 2; ++at) {
+        document.beginEdit();
+        document.remove(at, 1);
+        document.insert(at, QString(QChar(char16_t(u'x' + at))), EditKind::Typing);
+        document.endEdit();
+    }
+    QCOMPARE(document.storage().text(), u"xyc"_s);
+    shown = document.undo();
+    QCOMPARE(document.storage().text(), u"abc"_s);
+    QCOMPARE(shown.caret, 2);
+    shown = document.redo();
+    QCOMPARE(shown.caret, 2);
+    document.undo();
+    document.undo();
+    QCOMPARE(document.storage().text(), u"onene  three"_s);
+
     // A whole-text step: after the whole earlier text.
     document.setText(u"new"_s);
     shown = document.undo();
