@@ -237,11 +237,11 @@ class UnderX11(unittest.TestCase):
         with Desktop(window_manager=True) as desktop:
             store(desktop.home, {"MainLeft": "-45", "MainTop": "-450", "MainWidth": "7200", "MainHeight": "5400"})
             program, window = desktop.start_main(BINARY)
-            # Framed by openbox at the default place, 1000 twips from the top left.
-            frame = wait_for(lambda: (lambda f: f if f[:2] == (67, 67) else None)(desktop.frame_geometry(window)),
-                             timeout=10) or desktop.frame_geometry(window)
-            self.assertEqual(frame[:2], (67, 67))
-            self.assertEqual(frame[2:], (480, 360))
+            # Framed by openbox at the default place, 1000 twips from the top left, in
+            # the stored size, once start-up has applied them.
+            expected = (67, 67, 480, 360)
+            wait_for(lambda: desktop.frame_geometry(window) == expected, timeout=10)
+            self.assertEqual(desktop.frame_geometry(window), expected)
             desktop.close(window)
             self.assertEqual(program.wait(timeout=30), 0)
             values = stored(desktop.home)
