@@ -73,7 +73,9 @@ class Weston:
         self.program = None
         if not wait_for(lambda: os.path.exists(os.path.join(self.runtime, self.socket)) or
                         self.weston.poll() is not None) or self.weston.poll() is not None:
-            raise RuntimeError("weston did not start:\n" + self.weston_log())
+            log = self.weston_log()
+            self.stop()
+            raise RuntimeError("weston did not start:\n" + log)
 
     def weston_log(self):
         self.log.flush()
