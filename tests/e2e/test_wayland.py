@@ -10,7 +10,9 @@ import subprocess
 import tempfile
 import unittest
 
-from desktop import Desktop, program_under_test, read_ini, wait_for
+import pyatspi
+
+from desktop import Desktop, find_window, program_under_test, read_ini, wait_for
 
 BINARY = program_under_test()
 
@@ -40,6 +42,25 @@ def store(home, values):
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "Penwick.ini"), "w", encoding="utf-8") as ini:
         ini.write("[Settings]\n" + "".join(f"{key}={value}\n" for key, value in values.items()))
+
+
+def window_titles(pid):
+    """The titles of the program's windows, read over AT-SPI."""
+    titles = []
+    for application in pyatspi.Registry.getDesktop(0):
+        try:
+            if application is not None and application.get_process_id() == pid:
+                titles += [child.name for child in application]
+        except Exception:
+            continue
+    return titles
+
+
+def accessibility_up():
+    try:
+        return pyatspi.Registry.getDesktop(0).childCount is not None
+    except Exception:
+        return False
 
 
 class Weston:
@@ -93,6 +114,7 @@ class Weston:
             "HOME": self.home,
             "LANG": "C.UTF-8",
             "LC_ALL": "C.UTF-8",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
         })
         # In the sanitized build: Mesa's EGL (which the toolkit's Wayland plugin sets up)
         # and libwayland-client keep allocations past the end that LeakSanitizer reports,
@@ -198,15 +220,29 @@ class UnderWayland(unittest.TestCase):
             with self.subTest(place=place), Desktop() as desktop, Weston(desktop.display) as weston:
                 store(weston.home, {"FontName": "DejaVu Sans", "MainLeft": place[0], "MainTop": place[1],
                                     "MainWidth": "8400", "MainHeight": "6000"})
+                # The accessibility bus and registry are up before the program looks for them.
+                self.assertTrue(wait_for(accessibility_up))
                 program = weston.start(BINARY)
                 x, y, width, height = weston.wait_shown((560, 400))
                 self.assertEqual((width, height), (560, 400))
 
+                # Dialogs that centre on their owner elsewhere are placed by the
+                # compositor here: each opens by its keys and closes with Escape. With no
+                # window manager on the X server, keys go to the window under the
+                # pointer: the compositor's, whose output is at the screen's top left.
+                desktop.xdotool("mousemove", 1200, 1000)
+                desktop.xdotool("mousemove", x + width // 2, y + height // 2)
+                for keys, title in ((("alt+h", "a"), "About Penwick"), (("alt+t", "t"), "Customize Toolbar")):
+                    desktop.xdotool("key", "--delay", "80", *keys)
+                    find_window(program.pid, title)
+                    desktop.xdotool("key", "Escape")
+                    self.assertTrue(wait_for(lambda: title not in window_titles(program.pid)),
+                                    f"{title} did not close")
+
                 # The user drags the window's bottom right corner up and to the left, then
                 # clicks the close box: the toolkit draws both, at the frame's corner and
-                # at the right end of the title bar. With no window manager on the X
-                # server, the compositor's output is its window at the screen's top left;
-                # the pointer enters it from outside, as a user's does.
+                # at the right end of the title bar. The pointer enters the compositor's
+                # window from outside, as a user's does.
                 desktop.xdotool("mousemove", 1200, 1000)
                 corner = (x + width - 2, y + height - 2)
                 desktop.xdotool("mousemove", *corner)
