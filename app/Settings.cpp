@@ -105,6 +105,21 @@ const Setting settings[] = {
      [](const frmMain &w) { return SettingsText::fromSingle(float(w.Height())); }, true},
 };
 
+// The height of the strip along a window's top where its title bar is, in twips: 30
+// pixels at 96 DPI, about what desktops give a title bar.
+constexpr double titleBarStrip = 450;
+
+// Whether the strip of `stripHeight` along the top of the window `frame` (in pixels)
+// lies on a screen: its whole height on one screen, and some of its width.
+bool titleBarOnAScreen(const QRect &frame, int stripHeight)
+{
+    const QRect strip(frame.topLeft(), QSize(frame.width(), std::min(frame.height(), stripHeight)));
+    return std::ranges::any_of(QGuiApplication::screens(), [&](const QScreen *screen) {
+        const QRect shown = screen->geometry().intersected(strip);
+        return !shown.isEmpty() && shown.height() == strip.height();
+    });
+}
+
 } // namespace
 
 void frmMain::applyStoredSettings()
@@ -115,13 +130,15 @@ void frmMain::applyStoredSettings()
         setting.apply(*this, place, store.read(appTitle, section, QString::fromLatin1(setting.keyRead),
                                                setting.defaultText));
 
-    // A window that no screen would show at all comes back at the default place.
-    const QRect pixels = twips.toPixels(place.left, place.top, place.width, place.height);
-    bool visible = false;
-    for (const QScreen *screen : QGuiApplication::screens())
-        visible = visible || screen->geometry().intersects(pixels);
-    if (!visible || place.width <= 0 || place.height <= 0)
+    if (place.width <= 0 || place.height <= 0)
         place = {1000, 1000, 6500, 6500};
+    // A window whose title bar no screen shows, so that it can be neither seen nor
+    // taken hold of, comes back at the default place, in the size it had.
+    if (!titleBarOnAScreen(twips.toPixels(place.left, place.top, place.width, place.height),
+                           twips.toPixels(titleBarStrip))) {
+        place.left = 1000;
+        place.top = 1000;
+    }
     // A window larger than all the screens together is of no use and only costs
     // memory (a hand-edited size of 1E+09 asked for gigabytes): it takes their size.
     if (const QScreen *primary = QGuiApplication::primaryScreen()) {

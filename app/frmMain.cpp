@@ -300,21 +300,34 @@ double frmMain::readBack(const std::optional<double> &set, int pixels) const
     return set && twips.toPixels(*set) == pixels ? *set : twips.fromPixels(pixels);
 }
 
-double frmMain::Left() const { return readBack(m_left, frameGeometry().x()); }
-double frmMain::Top() const { return readBack(m_top, frameGeometry().y()); }
+// Where the window system never tells the place (Wayland), the place is the one set
+// last: the window's pixels there say only where the toolkit drew its own title bar.
+double frmMain::Left() const
+{
+    return m_left && !platform::windowPlacesKnown() ? *m_left : readBack(m_left, frameGeometry().x());
+}
+
+double frmMain::Top() const
+{
+    return m_top && !platform::windowPlacesKnown() ? *m_top : readBack(m_top, frameGeometry().y());
+}
+
 double frmMain::Width() const { return readBack(m_width, frameGeometry().width()); }
 double frmMain::Height() const { return readBack(m_height, frameGeometry().height()); }
 
+// Where window places are not known, the window system alone places the window.
 void frmMain::setLeft(double value)
 {
     m_left = value;
-    move(twips.toPixels(value), frameGeometry().y());
+    if (platform::windowPlacesKnown())
+        move(twips.toPixels(value), frameGeometry().y());
 }
 
 void frmMain::setTop(double value)
 {
     m_top = value;
-    move(frameGeometry().x(), twips.toPixels(value));
+    if (platform::windowPlacesKnown())
+        move(frameGeometry().x(), twips.toPixels(value));
 }
 
 void frmMain::setWidth(double value)

@@ -192,6 +192,51 @@ class Penwick:
 # ----------------------------------------------------------------------------
 # Programs under Xvfb: the peers, and Penwick itself for a like-for-like start-up
 
+def private_bus_config(scratch):
+    """A session bus configuration that starts only the accessibility bus, which the
+    toolkits of every program measured ask for, as a desktop has it. The machine's
+    other services (a settings portal, a desktop's daemons) are left out: whether one is
+    installed must not change what is measured."""
+    services = os.path.join(scratch, "bus-services")
+    os.makedirs(services, exist_ok=True)
+    accessibility = "/usr/share/dbus-1/services/org.a11y.Bus.service"
+    if os.path.exists(accessibility):
+        shutil.copy(accessibility, services)
+    path = os.path.join(scratch, "session-bus.conf")
+    with open(path, "w", encoding="utf-8") as config:
+        config.write(f"""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>{services}</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+  <limit name="max_incoming_bytes">1000000000</limit>
+  <limit name="max_incoming_unix_fds">250000000</limit>
+  <limit name="max_outgoing_bytes">1000000000</limit>
+  <limit name="max_outgoing_unix_fds">250000000</limit>
+  <limit name="max_message_size">1000000000</limit>
+  <limit name="service_start_timeout">120000</limit>
+  <limit name="auth_timeout">240000</limit>
+  <limit name="pending_fd_timeout">150000</limit>
+  <limit name="max_completed_connections">100000</limit>
+  <limit name="max_incomplete_connections">10000</limit>
+  <limit name="max_connections_per_user">100000</limit>
+  <limit name="max_pending_service_starts">10000</limit>
+  <limit name="max_names_per_connection">50000</limit>
+  <limit name="max_match_rules_per_connection">50000</limit>
+  <limit name="max_replies_per_connection">50000</limit>
+</busconfig>
+""")
+    return path
+
+
 class XSession:
     """A private X server and session bus; starts programs on them, drives them with
     real key events (XTest) and tells when they are shown and idle."""
@@ -213,11 +258,12 @@ class XSession:
         os.close(write_end)
         with os.fdopen(read_end) as numbers:
             self.display_name = ":" + numbers.readline().strip()
-        # The session bus starts services on demand (accessibility, settings): they
-        # inherit its environment, so it has to know the display.
+        # The session bus starts services on demand: they inherit its environment, so
+        # it has to know the display.
         read_end, write_end = os.pipe()
         self.bus = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--print-address={write_end}"],
+            ["dbus-daemon", f"--config-file={private_bus_config(scratch)}", "--nofork", "--nopidfile",
+             f"--print-address={write_end}"],
             pass_fds=(write_end,), env=dict(os.environ, DISPLAY=self.display_name),
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)

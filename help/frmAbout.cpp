@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
 #include "platform/Twips.h"
+#include "platform/WindowFrame.h"
 #include "platform/WindowLook.h"
 
 #include <QKeyEvent>
@@ -168,8 +169,9 @@ void frmAbout::keyPressEvent(QKeyEvent *event)
 void frmAbout::showEvent(QShowEvent *event)
 {
     // Centred over the owner, frame and all. The own frame is not known before the
-    // window is mapped, so it counts as thick as the owner's.
-    if (const QWidget *owner = parentWidget(); owner && !event->spontaneous()) {
+    // window is mapped, so it counts as thick as the owner's. Where window places are
+    // not known (Wayland), the compositor puts it near its owner.
+    if (const QWidget *owner = parentWidget(); owner && !event->spontaneous() && platform::windowPlacesKnown()) {
         const QRect ownerFrame = owner->frameGeometry();
         const QRect ownerClient = owner->geometry();
         const QMargins decoration(ownerClient.left() - ownerFrame.left(), ownerClient.top() - ownerFrame.top(),

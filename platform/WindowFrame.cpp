@@ -130,10 +130,15 @@ bool waitForWindowFrame(QWidget &window, std::chrono::milliseconds limit)
     return framed();
 }
 
+bool windowPlacesKnown()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 void centreOnOwner(QWidget &dialog)
 {
     const QWidget *owner = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
-    if (!owner)
+    if (!owner || !windowPlacesKnown())
         return;
     // A dialog's own frame is not known before it is first mapped: until then it
     // counts as thick as the owner's.

@@ -36,8 +36,10 @@ private slots:
     void closeWhileMaximisedKeepsTheStoredPlace();
     void keysAreFoundWhateverTheirCase();
     void unreadableValuesFallBackToTheirDefaults();
-    void aWindowNoScreenShowsComesBackAtTheDefaultPlace_data();
-    void aWindowNoScreenShowsComesBackAtTheDefaultPlace();
+    void aWindowWhoseTitleBarNoScreenShowsComesBackAtTheDefaultPlace_data();
+    void aWindowWhoseTitleBarNoScreenShowsComesBackAtTheDefaultPlace();
+    void aWindowWhoseTitleBarIsOnTheScreenStaysWhereItWas_data();
+    void aWindowWhoseTitleBarIsOnTheScreenStaysWhereItWas();
     void aWindowLargerThanTheScreensTakesTheirSize();
     void textForms_data();
     void textForms();
@@ -246,29 +248,75 @@ void tst_Settings::unreadableValuesFallBackToTheirDefaults()
     QCOMPARE(window->Width(), 6500.0);
 }
 
-void tst_Settings::aWindowNoScreenShowsComesBackAtTheDefaultPlace_data()
+// Places in twips against the primary screen (offscreen: 800 by 600 pixels at 96 DPI,
+// 15 twips to the pixel); the window is 7000 by 5000 twips.
+void tst_Settings::aWindowWhoseTitleBarNoScreenShowsComesBackAtTheDefaultPlace_data()
 {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const double twipsPerPixel = 1440.0 / platform::Twips::forScreen().dpi();
+    const QString bottom = QString::number((screen.bottom() + 1) * twipsPerPixel);
     QTest::addColumn<QString>("left");
     QTest::addColumn<QString>("top");
     QTest::newRow("far to the left") << u"-900000"_s << u"500"_s;
+    // What runs under Wayland wrote: the offset of the toolkit's own title bar.
+    QTest::newRow("as a Wayland run wrote it") << u"-45"_s << u"-450"_s;
+    QTest::newRow("the title bar half above the screen") << u"1000"_s << u"-225"_s;
+    QTest::newRow("the title bar half below the screen")
+        << u"1000"_s << QString::number((screen.bottom() + 1) * twipsPerPixel - 225);
+    QTest::newRow("below the screen") << u"1000"_s << bottom;
     // Places whose pixels lie beyond a 32-bit integer.
     QTest::newRow("billions of twips to the right") << u"32212254720"_s << u"500"_s;
     QTest::newRow("billions of twips above") << u"500"_s << u"-32212254720"_s;
     QTest::newRow("the largest single below") << u"500"_s << u"3.402823E+38"_s;
 }
 
-void tst_Settings::aWindowNoScreenShowsComesBackAtTheDefaultPlace()
+void tst_Settings::aWindowWhoseTitleBarNoScreenShowsComesBackAtTheDefaultPlace()
 {
     QFETCH(QString, left);
     QFETCH(QString, top);
     store(u"MainLeft"_s, left);
     store(u"MainTop"_s, top);
+    store(u"MainWidth"_s, u"7000"_s);
+    store(u"MainHeight"_s, u"5000"_s);
     TestServices services;
     auto window = start(services);
     QCOMPARE(window->Left(), 1000.0);
     QCOMPARE(window->Top(), 1000.0);
-    QCOMPARE(window->Width(), 6500.0);
     QCOMPARE(window->frameGeometry().topLeft(), platform::Twips::forScreen().toPixels(1000, 1000, 0, 0).topLeft());
+    // The size was fine: it stays.
+    QCOMPARE(window->Width(), 7000.0);
+    QCOMPARE(window->Height(), 5000.0);
+    window->close();
+    const QSettings ini(iniPath(), QSettings::IniFormat);
+    QCOMPARE(ini.value(u"Settings/MainLeft"_s).toString(), u"1000"_s);
+    QCOMPARE(ini.value(u"Settings/MainTop"_s).toString(), u"1000"_s);
+}
+
+void tst_Settings::aWindowWhoseTitleBarIsOnTheScreenStaysWhereItWas_data()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const double twipsPerPixel = 1440.0 / platform::Twips::forScreen().dpi();
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("top");
+    QTest::newRow("at the top of the screen") << 1500.0 << 0.0;
+    QTest::newRow("partly off to the left") << -6000.0 << 1000.0;
+    QTest::newRow("partly off to the right") << (screen.right() - 10) * twipsPerPixel << 1000.0;
+    QTest::newRow("only the title bar above the bottom") << 1000.0 << (screen.bottom() + 1) * twipsPerPixel - 450;
+}
+
+void tst_Settings::aWindowWhoseTitleBarIsOnTheScreenStaysWhereItWas()
+{
+    QFETCH(double, left);
+    QFETCH(double, top);
+    store(u"MainLeft"_s, SettingsText::fromSingle(float(left)));
+    store(u"MainTop"_s, SettingsText::fromSingle(float(top)));
+    store(u"MainWidth"_s, u"7000"_s);
+    store(u"MainHeight"_s, u"5000"_s);
+    TestServices services;
+    auto window = start(services);
+    QCOMPARE(window->Left(), left);
+    QCOMPARE(window->Top(), top);
+    QCOMPARE(window->frameGeometry().topLeft(), platform::Twips::forScreen().toPixels(left, top, 0, 0).topLeft());
 }
 
 void tst_Settings::aWindowLargerThanTheScreensTakesTheirSize()
