@@ -99,7 +99,7 @@ void frmMain::mnuFileOpen_Click()
         const platform::OpenedDocument opened = services.files.read(cd1.FileName);
         const platform::Document &document = opened.document;
         txtNotepad->loadStoredText(document.stored, document.from, document.length,
-                                   lineBreakOf(document.format.lineEnd));
+                                   lineBreakOf(document.format.lineEnd), document.scan);
         setDocumentFile(cd1.FileName, {document.format, opened.identity});
     } catch (const platform::Cancelled &) {
     } catch (const platform::Error &error) {

@@ -387,12 +387,13 @@ QByteArray guessLegacyEncoding(QByteArrayView bytes)
     return guess;
 }
 
-Document decode(const QByteArray &bytes)
+Document decode(QByteArray bytes)
 {
     Document document;
     bool decoded = false;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
-        decoded = isUtf8(QByteArrayView(bytes).sliced(3));
+        document.scan = scanUtf8(QByteArrayView(bytes).sliced(3), scanPieceBytes);
+        decoded = document.scan.utf8;
         if (decoded) {
             document.stored = bytes;
             document.from = 3;
@@ -405,7 +406,8 @@ Document decode(const QByteArray &bytes)
             storeUtf16(QByteArrayView(bytes).sliced(2), littleEndian, document.stored);
         document.format.encoding = littleEndian ? Encoding::Utf16LE : Encoding::Utf16BE;
     } else {
-        decoded = isUtf8(bytes);
+        document.scan = scanUtf8(bytes, scanPieceBytes);
+        decoded = document.scan.utf8;
         document.format.encoding = Encoding::Utf8;
         if (decoded) {
             document.stored = bytes;

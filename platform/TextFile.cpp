@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include <new>
+#include <utility>
 
 namespace platform {
 
@@ -22,7 +23,7 @@ OpenedDocument QtTextFile::read(const QString &path)
 {
     FileBytes file = readWhole(path);
     try {
-        return {decode(file.bytes), file.identity};
+        return {decode(std::move(file.bytes)), file.identity};
     } catch (const std::bad_alloc &) {
         failToOpen(path, Messages::tr("There is not enough memory to read it."));
     }

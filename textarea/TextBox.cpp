@@ -124,10 +124,11 @@ bool TextBox::forEachStoredPiece(const std::function<bool(QByteArrayView)> &put)
     return m_document->storage().forEachPiece(put);
 }
 
-void TextBox::loadStoredText(const QByteArray &utf8, qsizetype from, qsizetype length, const QString &lineBreak)
+void TextBox::loadStoredText(const QByteArray &utf8, qsizetype from, qsizetype length, const QString &lineBreak,
+                             const platform::TextScan &scan)
 {
     m_document->setLineBreak(lineBreak);
-    m_document->load(utf8, from, length);
+    m_document->load(utf8, from, length, scan);
 }
 
 QString TextBox::lineBreak() const

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include "platform/Utf8Scan.h"
+
 namespace textarea {
 class TextDocument;
 class TextView;
@@ -40,7 +42,8 @@ public:
     /// Replaces the whole text, as one undoable step, by `length` bytes of `utf8` from
     /// `from` on (stored as forEachStoredPiece gives it; shared, not copied), each line
     /// break kept as it stands. Breaks typed or pasted from then on are `lineBreak`.
-    void loadStoredText(const QByteArray &utf8, qsizetype from, qsizetype length, const QString &lineBreak);
+    void loadStoredText(const QByteArray &utf8, qsizetype from, qsizetype length, const QString &lineBreak,
+                        const platform::TextScan &scan = {});
     /// The line break that typed and pasted breaks become: "\r\n", "\n" or "\r".
     QString lineBreak() const;
     void setLineBreak(const QString &lineBreak);

@@ -119,10 +119,10 @@ QString TextDocument::withLineBreaks(QStringView text) const
     return result;
 }
 
-void TextDocument::load(const QByteArray &utf8, qsizetype from, qsizetype length)
+void TextDocument::load(const QByteArray &utf8, qsizetype from, qsizetype length, const platform::TextScan &scan)
 {
     TextStorage text;
-    text.load(utf8, from, length);
+    text.load(utf8, from, length, scan);
     replaceWhole(text);
 }
 

@@ -45,7 +45,7 @@ public:
     /// Replaces the whole text as one undoable step (New, Open, Close, a spell check):
     /// the earlier text comes back with undo(). `load` shares the bytes, as
     /// TextStorage::load does; `setText` keeps the text's breaks as they are.
-    void load(const QByteArray &utf8, qsizetype from = 0, qsizetype length = -1);
+    void load(const QByteArray &utf8, qsizetype from = 0, qsizetype length = -1, const platform::TextScan &scan = {});
     void setText(QStringView text);
 
     /// Edits; `text` is inserted as it stands (callers apply withLineBreaks first).
