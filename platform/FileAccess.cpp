@@ -1,5 +1,7 @@
 #include "FileAccess.h"
 
+#include "ParallelRead.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -592,7 +594,10 @@ FileBytes readWhole(const QString &path)
         // As much as the file has now; more if it grows meanwhile. The end is found
         // with a small read aside, so that a file read whole is never moved to grow.
         bytes.resize(qsizetype(st.st_size));
-        qsizetype got = 0;
+        adviseLargePages(bytes.data(), bytes.size());
+        qsizetype got = readFront(file.get(), bytes.data(), bytes.size());
+        if (got < 0 || ::lseek(file.get(), off_t(got), SEEK_SET) < 0)
+            failToOpen(path, errorText(errno));
         for (;;) {
             if (got == bytes.size()) {
                 char probe[4096];

@@ -1,8 +1,7 @@
 #include "Utf8Scan.h"
 
+#include "ParallelRead.h"
 #include "StoredText.h"
-
-#include <sched.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -406,15 +405,6 @@ RangeScan scanRange(const unsigned char *p, qsizetype begin, qsizetype end, qsiz
         return scanSse41(p, begin, end, pieceBytes);
 #endif
     return scanPortable(p, begin, end, pieceBytes);
-}
-
-int processorsAllowed()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return 1;
-    return CPU_COUNT(&set);
 }
 
 } // namespace
