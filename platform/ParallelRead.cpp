@@ -86,3 +86,16 @@ qsizetype readFront(int fd, char *data, qsizetype size)
 }
 
 } // namespace platform
+
+namespace platform {
+
+void releasePages(char *data, qsizetype from, qsizetype to)
+{
+    const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data + from) + page - 1) & ~(page - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(data + to) & ~(page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
+}
+
+} // namespace platform

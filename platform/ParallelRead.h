@@ -21,3 +21,11 @@ void adviseLargePages(char *data, qsizetype size);
 qsizetype readFront(int fd, char *data, qsizetype size);
 
 } // namespace platform
+
+namespace platform {
+
+/// Gives the memory of the whole pages within [from, to) of `data` back to the system
+/// (they read as zeros afterwards): a conversion frees the bytes it has converted.
+void releasePages(char *data, qsizetype from, qsizetype to);
+
+} // namespace platform
