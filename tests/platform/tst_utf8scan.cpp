@@ -1,3 +1,4 @@
+#include "platform/Decoders.h"
 #include "platform/StoredText.h"
 #include "platform/Utf8Scan.h"
 
@@ -6,6 +7,7 @@
 
 #include <vector>
 
+using namespace Qt::StringLiterals;
 using platform::ScanPath;
 using platform::TextCounts;
 
@@ -25,6 +27,8 @@ private slots:
     void piecesEndBetweenCharactersAndAddUp();
     void halvesScannedAtOnceJoinAtTheCut_data();
     void halvesScannedAtOnceJoinAtTheCut();
+    void utf16IsStoredUnitForUnitAcrossBlocks();
+    void oneBytePagesAreStoredByTheirTable();
 };
 
 namespace {
@@ -248,6 +252,63 @@ void tst_Utf8Scan::halvesScannedAtOnceJoinAtTheCut()
         QCOMPARE(joined(placed, scan), platform::countText(placed.constData(), placed.size(), ScanPath::Portable));
     }
     QVERIFY(whole.lf > 0);
+}
+
+// A pair across the converter's block of 1 MB, unpaired halves, the last unit a high
+// surrogate: the stored text is what the UTF-16 text's own conversion gives, and a
+// shared input is left as it was.
+void tst_Utf8Scan::utf16IsStoredUnitForUnitAcrossBlocks()
+{
+    QString text;
+    while (text.size() < (1 << 19) - 1)
+        text += u"ab\u00E9\u20AC "_s;
+    text.truncate((1 << 19) - 1);
+    text += u"\U0001F600x\xDC00y\u4E2D\xD800"_s;
+    for (const bool littleEndian : {true, false}) {
+        QByteArray bytes("\xFF\xFE");
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            const char low = char(u & 0xFF), high = char(u >> 8);
+            bytes += littleEndian ? QByteArray{&low, 1} + QByteArray{&high, 1} : QByteArray{&high, 1} + QByteArray{&low, 1};
+        }
+        const QByteArray shared = bytes;
+        QByteArray stored;
+        platform::storeUtf16(bytes, 2, littleEndian, stored);
+        QCOMPARE(stored, platform::toStored(text));
+        QCOMPARE(bytes, shared);
+        // Owned bytes are given back as they are converted; the text is the same.
+        QByteArray owned(shared.constData(), shared.size());
+        platform::storeUtf16(owned, 2, littleEndian, stored);
+        QCOMPARE(stored, platform::toStored(text));
+    }
+}
+
+void tst_Utf8Scan::oneBytePagesAreStoredByTheirTable()
+{
+    QByteArray every;
+    for (int k = 0; k < 5000; ++k)
+        every += char(k % 256);
+    QString expected;
+    for (const char c : every) {
+        const auto byte = quint8(c);
+        expected += QChar(byte >= 0x80 && byte < 0xA0 ? platform::cp1252High[byte - 0x80] : char16_t(byte));
+    }
+    QByteArray stored;
+    QVERIFY(platform::storeSingleByte(every, 0, platform::windows1252(), stored));
+    QCOMPARE(stored, platform::toStored(expected));
+
+    // windows-1251 leaves 0x98 unassigned: a text with it is not that page's, and
+    // its bytes are left alone.
+    const std::optional<platform::ByteTable> cyrillic = platform::singleByteTable("windows-1251");
+    QVERIFY(cyrillic);
+    QVERIFY(!platform::singleByteTable("Shift_JIS"));
+    QVERIFY(!platform::singleByteTable("GB18030"));
+    QByteArray russian("\xCC\xEE\xF1\xEA\xE2\xE0");
+    QVERIFY(platform::storeSingleByte(russian, 0, *cyrillic, stored));
+    QCOMPARE(stored, QByteArray("Москва"));
+    QByteArray withUnassigned = russian + '\x98';
+    QVERIFY(!platform::storeSingleByte(withUnassigned, 0, *cyrillic, stored));
+    QCOMPARE(withUnassigned, russian + '\x98');
 }
 
 QTEST_GUILESS_MAIN(tst_Utf8Scan)
