@@ -176,7 +176,8 @@ struct Avx2Validator
     __attribute__((target("avx2"))) void finish(const unsigned char *p, qsizetype size)
     {
         alignas(32) unsigned char block[32] = {};
-        std::memcpy(block, p, size_t(size));
+        if (size > 0)
+            std::memcpy(block, p, size_t(size));
         add(block);
         error = _mm256_or_si256(error, incomplete);
     }
@@ -223,7 +224,8 @@ struct Sse41Validator
     __attribute__((target("sse4.1"))) void finish(const unsigned char *p, qsizetype size)
     {
         alignas(16) unsigned char block[16] = {};
-        std::memcpy(block, p, size_t(size));
+        if (size > 0)
+            std::memcpy(block, p, size_t(size));
         add(block);
         error = _mm_or_si128(error, incomplete);
     }
