@@ -16,8 +16,9 @@ namespace platform {
 
 namespace {
 
-// The bytes converted between two hand-backs of what was read.
-constexpr qsizetype blockBytes = qsizetype(1) << 20;
+// The bytes converted between two hand-backs of what was read: whole large pages, which
+// the system frees at once (a part of one is freed only when memory runs short).
+constexpr qsizetype blockBytes = qsizetype(2) << 20;
 
 bool isC1Control(char16_t unit) { return unit >= 0x80 && unit < 0xA0; }
 bool isSurrogate(char16_t unit) { return (unit & 0xF800) == 0xD800; }
@@ -40,8 +41,17 @@ void setStored(ByteTable &table, int byte, char16_t unit)
     }
 }
 
-// The stored text as it grows: room is made ahead of the writes, by reallocations the
-// system makes without a copy for large blocks, and the rest given back at the end.
+// A growing text is copied when it outgrows its room, which doubles the memory for a
+// moment: a conversion takes room for the most it can make, which costs only address
+// space (the pages never written take no memory), up to a bound; past it, `likely`.
+qsizetype room(qsizetype likely, qsizetype most)
+{
+    constexpr qsizetype bound = qsizetype(2) << 30;
+    return most <= bound ? most : std::max(likely, bound);
+}
+
+// The stored text as it grows: room is made ahead of the writes, and what is left
+// given back at the end.
 class StoredOutput
 {
 public:
@@ -77,10 +87,8 @@ public:
     explicit InputRelease(QByteArray &bytes) : m_bytes(bytes), m_owned(bytes.isDetached()) {}
     void upTo(qsizetype to)
     {
-        if (m_owned && to > m_released) {
-            releasePages(m_bytes.data(), m_released, to);
-            m_released = to;
-        }
+        if (m_owned && to > m_released)
+            m_released = releasePages(m_bytes.data(), m_released, to);
     }
 
 private:
@@ -89,15 +97,17 @@ private:
     qsizetype m_released = 0;
 };
 
-bool isAscii16(const unsigned char *p)
+// The count of ASCII bytes the 16 at `p` start with.
+int asciiPrefix16(const unsigned char *p)
 {
 #if defined(__SSE2__)
-    return _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))) == 0;
+    const unsigned mask = unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))));
+    return mask == 0 ? 16 : __builtin_ctz(mask);
 #else
-    std::uint64_t a, b;
-    std::memcpy(&a, p, 8);
-    std::memcpy(&b, p + 8, 8);
-    return ((a | b) & 0x8080808080808080ull) == 0;
+    int n = 0;
+    while (n < 16 && p[n] < 0x80)
+        ++n;
+    return n;
 #endif
 }
 
@@ -166,21 +176,24 @@ bool storeSingleByte(QByteArray &bytes, qsizetype from, const ByteTable &table, 
         }
     }
     InputRelease release(bytes);
-    StoredOutput output(stored, size - from + (size - from) / 8);
+    StoredOutput output(stored, room(size - from + (size - from) / 8, 3 * (size - from) + 16));
     char *out = output.begin();
     for (qsizetype block = from; block < size; block += blockBytes) {
         const qsizetype end = std::min(size, block + blockBytes);
-        out = output.room(out, 3 * (end - block));
+        out = output.room(out, 3 * (end - block) + 16);
         qsizetype i = block;
         while (i < end) {
-            if (i + 16 <= end && isAscii16(p + i)) {
+            // ASCII as it is, 16 bytes at a time or up to the next other byte.
+            if (i + 16 <= end) {
+                const int ascii = asciiPrefix16(p + i);
                 std::memcpy(out, p + i, 16);
-                out += 16;
-                i += 16;
-                continue;
+                out += ascii;
+                i += ascii;
+                if (ascii == 16)
+                    continue;
             }
-            // Each byte's bytes written whole, the pointer moved by their length.
-            const qsizetype stop = std::min(end, i + 16);
+            // The other bytes' bytes written whole, the pointer moved by their length.
+            const qsizetype stop = std::min(end, i + 4);
             for (; i < stop; ++i) {
                 std::memcpy(out, table.stored[p[i]].data(), 4);
                 out += table.length[p[i]];
@@ -201,7 +214,7 @@ void storeUtf16(QByteArray &bytes, qsizetype from, bool littleEndian, QByteArray
         return littleEndian ? char16_t(p[2 * i] | (p[2 * i + 1] << 8)) : char16_t((p[2 * i] << 8) | p[2 * i + 1]);
     };
     InputRelease release(bytes);
-    StoredOutput output(stored, count + count / 4);
+    StoredOutput output(stored, room(count, 3 * count + 4));
     char *out = output.begin();
     const qsizetype blockUnits = blockBytes / 2;
     for (qsizetype block = 0; block < count; block += blockUnits) {
@@ -211,18 +224,20 @@ void storeUtf16(QByteArray &bytes, qsizetype from, bool littleEndian, QByteArray
         qsizetype i = block;
         while (i < end) {
 #if defined(__SSE2__)
-            // Eight ASCII units at a time.
+            // ASCII units eight at a time, or up to the next other unit.
             if (i + 8 <= end) {
                 __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 2 * i));
                 if (!littleEndian)
                     v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128()))
-                    == 0xFFFF) {
-                    _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(v, v));
-                    out += 8;
-                    i += 8;
+                const unsigned other = unsigned(_mm_movemask_epi8(
+                                           _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128())))
+                                       ^ 0xFFFFu;
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(v, v));
+                const int ascii = other == 0 ? 8 : __builtin_ctz(other) / 2;
+                out += ascii;
+                i += ascii;
+                if (ascii == 8)
                     continue;
-                }
             }
 #endif
             const char16_t u = unitAt(i++);

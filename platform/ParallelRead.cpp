@@ -89,13 +89,16 @@ qsizetype readFront(int fd, char *data, qsizetype size)
 
 namespace platform {
 
-void releasePages(char *data, qsizetype from, qsizetype to)
+qsizetype releasePages(char *data, qsizetype from, qsizetype to)
 {
-    const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    // Whole large pages where the range spans some, as the memory may be made of them.
+    const std::uintptr_t page = to - from >= qsizetype(largePage) ? largePage : std::uintptr_t(::sysconf(_SC_PAGESIZE));
     const auto begin = (reinterpret_cast<std::uintptr_t>(data + from) + page - 1) & ~(page - 1);
     const auto end = reinterpret_cast<std::uintptr_t>(data + to) & ~(page - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
+    if (end <= begin)
+        return from;
+    ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
+    return qsizetype(end - reinterpret_cast<std::uintptr_t>(data));
 }
 
 } // namespace platform

@@ -26,6 +26,8 @@ namespace platform {
 
 /// Gives the memory of the whole pages within [from, to) of `data` back to the system
 /// (they read as zeros afterwards): a conversion frees the bytes it has converted.
-void releasePages(char *data, qsizetype from, qsizetype to);
+/// Returns where the pages given back end (`from` when there were none), the start of
+/// the next call's range.
+qsizetype releasePages(char *data, qsizetype from, qsizetype to);
 
 } // namespace platform
