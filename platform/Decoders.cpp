@@ -1,15 +1,19 @@
 #include "Decoders.h"
 
 #include "ParallelRead.h"
+#include "Utf8Scan.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 namespace platform {
@@ -41,60 +45,21 @@ void setStored(ByteTable &table, int byte, char16_t unit)
     }
 }
 
-// A growing text is copied when it outgrows its room, which doubles the memory for a
-// moment: a conversion takes room for the most it can make, which costs only address
-// space (the pages never written take no memory), up to a bound; past it, `likely`.
-qsizetype room(qsizetype likely, qsizetype most)
-{
-    constexpr qsizetype bound = qsizetype(2) << 30;
-    return most <= bound ? most : std::max(likely, bound);
-}
-
-// The stored text as it grows: room is made ahead of the writes, and what is left
-// given back at the end.
-class StoredOutput
-{
-public:
-    StoredOutput(QByteArray &out, qsizetype estimate) : m_out(out)
-    {
-        m_out = QByteArray();
-        m_out.resize(std::max<qsizetype>(estimate, 64));
-        adviseLargePages(m_out.data(), m_out.size());
-    }
-    // At least `size` bytes free from the end of what was written.
-    char *room(char *end, qsizetype size)
-    {
-        const qsizetype used = end - m_out.data();
-        if (used + size > m_out.size())
-            m_out.resize(std::max(used + size, m_out.size() + m_out.size() / 2));
-        return m_out.data() + used;
-    }
-    void finish(char *end)
-    {
-        m_out.truncate(end - m_out.data());
-        m_out.squeeze();
-    }
-    char *begin() { return m_out.data(); }
-
-private:
-    QByteArray &m_out;
-};
-
-// Gives back the input's pages up to `to` once they are converted, when no one else holds them.
+// Gives back the input's pages from `start` up to where the conversion has come, when
+// no one else holds them (`base` null otherwise).
 class InputRelease
 {
 public:
-    explicit InputRelease(QByteArray &bytes) : m_bytes(bytes), m_owned(bytes.isDetached()) {}
+    InputRelease(char *base, qsizetype start) : m_base(base), m_released(start) {}
     void upTo(qsizetype to)
     {
-        if (m_owned && to > m_released)
-            m_released = releasePages(m_bytes.data(), m_released, to);
+        if (m_base && to > m_released)
+            m_released = releasePages(m_base, m_released, to);
     }
 
 private:
-    QByteArray &m_bytes;
-    bool m_owned;
-    qsizetype m_released = 0;
+    char *m_base;
+    qsizetype m_released;
 };
 
 // The count of ASCII bytes the 16 at `p` start with.
@@ -165,69 +130,243 @@ std::optional<ByteTable> singleByteTable(const QByteArray &codec)
     return table;
 }
 
-bool storeSingleByte(QByteArray &bytes, qsizetype from, const ByteTable &table, QByteArray &stored)
+namespace {
+
+// A text this large is converted in two halves at once, where two processors may run.
+constexpr qsizetype parallelBytes = qsizetype(8) << 20;
+
+// Runs `part(0)` and `part(1)`, at once when `parallel` and a thread can be had. The
+// parts write to memory of their own and throw nothing.
+template <typename Part>
+void inTwo(bool parallel, Part part)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const qsizetype size = bytes.size();
-    if (std::find(table.length.begin(), table.length.end(), 0) != table.length.end()) {
-        for (qsizetype i = from; i < size; ++i) {
-            if (table.length[p[i]] == 0)
-                return false;
+    std::thread worker;
+    if (parallel) {
+        try {
+            worker = std::thread([&part] { part(1); });
+        } catch (const std::system_error &) {
         }
     }
-    InputRelease release(bytes);
-    StoredOutput output(stored, room(size - from + (size - from) / 8, 3 * (size - from) + 16));
-    char *out = output.begin();
-    for (qsizetype block = from; block < size; block += blockBytes) {
-        const qsizetype end = std::min(size, block + blockBytes);
-        out = output.room(out, 3 * (end - block) + 16);
+    part(0);
+    if (worker.joinable())
+        worker.join();
+    else
+        part(1);
+}
+
+// What a run of bytes of a one-byte page makes: the stored bytes past one a byte, and
+// whether a byte stands for no character.
+struct ByteCount
+{
+    qsizetype extra = 0;
+    bool invalid = false;
+};
+
+ByteCount countBytesPortable(const unsigned char *p, qsizetype size, const ByteTable &table)
+{
+    ByteCount count;
+    for (qsizetype i = 0; i < size; ++i) {
+        const int length = table.length[p[i]];
+        count.invalid |= length == 0;
+        count.extra += length - 1;
+    }
+    return count;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Which bytes of 0x80..0xFF are in a set, looked up by nibbles: the low nibble's entry
+// holds a bit for each high nibble 8..F whose byte is in the set.
+struct NibbleSet
+{
+    alignas(16) unsigned char low[16] = {};
+};
+
+__attribute__((target("avx2"))) ByteCount countBytesAvx2(const unsigned char *p, qsizetype size, const ByteTable &table)
+{
+    NibbleSet three;
+    NibbleSet none;
+    alignas(16) unsigned char highBit[16] = {};
+    for (int byte = 0x80; byte < 0x100; ++byte) {
+        const unsigned char bit = (unsigned char)(1u << ((byte >> 4) - 8));
+        highBit[byte >> 4] = bit;
+        if (table.length[byte] == 3)
+            three.low[byte & 15] |= bit;
+        else if (table.length[byte] == 0)
+            none.low[byte & 15] |= bit;
+    }
+    const __m256i threeLow = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(three.low)));
+    const __m256i noneLow = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(none.low)));
+    const __m256i highLut = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(highBit)));
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i one = _mm256_set1_epi8(1);
+    const __m256i zero = _mm256_setzero_si256();
+    ByteCount count;
+    __m256i invalid = zero;
+    qsizetype i = 0;
+    while (i + 32 <= size) {
+        __m256i extra = zero;
+        // Two at most a byte a round: 127 rounds before a lane could overflow.
+        for (int round = 0; round < 127 && i + 32 <= size; ++round, i += 32) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i));
+            const __m256i high = _mm256_shuffle_epi8(highLut, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+            const __m256i low = _mm256_and_si256(v, nibble);
+            const __m256i isThree = _mm256_min_epu8(_mm256_and_si256(_mm256_shuffle_epi8(threeLow, low), high), one);
+            const __m256i isHigh = _mm256_and_si256(_mm256_srli_epi16(v, 7), one);
+            extra = _mm256_add_epi8(extra, _mm256_add_epi8(isThree, isHigh));
+            invalid = _mm256_or_si256(invalid, _mm256_and_si256(_mm256_shuffle_epi8(noneLow, low), high));
+        }
+        const __m256i sums = _mm256_sad_epu8(extra, zero);
+        count.extra += _mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) + _mm256_extract_epi64(sums, 2)
+                       + _mm256_extract_epi64(sums, 3);
+    }
+    const ByteCount rest = countBytesPortable(p + i, size - i, table);
+    count.extra += rest.extra;
+    count.invalid = rest.invalid || !_mm256_testz_si256(invalid, invalid);
+    return count;
+}
+#endif
+
+ByteCount countBytes(const unsigned char *p, qsizetype size, const ByteTable &table)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (canScan(ScanPath::Avx2))
+        return countBytesAvx2(p, size, table);
+#endif
+    return countBytesPortable(p, size, table);
+}
+
+// Converts bytes [from, to) into `out`, which has room for exactly what they make:
+// nothing is written past it, where the other half's text may be.
+char *convertBytes(const unsigned char *p, qsizetype from, qsizetype to, const ByteTable &table, char *out,
+                   InputRelease &release)
+{
+    for (qsizetype block = from; block < to; block += blockBytes) {
+        const qsizetype end = std::min(to, block + blockBytes);
         qsizetype i = block;
-        while (i < end) {
-            // ASCII as it is, 16 bytes at a time or up to the next other byte.
-            if (i + 16 <= end) {
-                const int ascii = asciiPrefix16(p + i);
-                std::memcpy(out, p + i, 16);
-                out += ascii;
-                i += ascii;
-                if (ascii == 16)
-                    continue;
-            }
-            // The other bytes' bytes written whole, the pointer moved by their length.
-            const qsizetype stop = std::min(end, i + 4);
-            for (; i < stop; ++i) {
+        while (i + 16 <= end) {
+            // ASCII as it is, 16 bytes at a time or up to the next other byte: at least
+            // 16 bytes are still to come, so the 16 written are all within room.
+            const int ascii = asciiPrefix16(p + i);
+            std::memcpy(out, p + i, 16);
+            out += ascii;
+            i += ascii;
+            if (ascii == 16)
+                continue;
+            // The next bytes' bytes written four at a time, the pointer moved by their length.
+            for (const qsizetype stop = std::min(end - 4, i + 4); i < stop; ++i) {
                 std::memcpy(out, table.stored[p[i]].data(), 4);
                 out += table.length[p[i]];
             }
         }
+        for (; i < end; ++i) {
+            std::memcpy(out, table.stored[p[i]].data(), table.length[p[i]]);
+            out += table.length[p[i]];
+        }
         release.upTo(end);
     }
-    output.finish(out);
-    return true;
+    return out;
 }
 
-void storeUtf16(QByteArray &bytes, qsizetype from, bool littleEndian, QByteArray &stored)
+bool isHighSurrogate(char16_t unit) { return (unit & 0xFC00) == 0xD800; }
+bool isLowSurrogate(char16_t unit) { return (unit & 0xFC00) == 0xDC00; }
+
+// The UTF-16 units of a file in its byte order.
+struct Utf16Units
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const qsizetype count = (bytes.size() - from) / 2;
-    p += from;
-    auto unitAt = [p, littleEndian](qsizetype i) {
+    const unsigned char *p;
+    bool littleEndian;
+    char16_t operator[](qsizetype i) const
+    {
         return littleEndian ? char16_t(p[2 * i] | (p[2 * i + 1] << 8)) : char16_t((p[2 * i] << 8) | p[2 * i + 1]);
-    };
-    InputRelease release(bytes);
-    StoredOutput output(stored, room(count, 3 * count + 4));
-    char *out = output.begin();
+    }
+};
+
+// The stored bytes of units [from, to), none of them half of a pair cut by either end.
+qsizetype utf16BytesPortable(Utf16Units units, qsizetype from, qsizetype to)
+{
+    qsizetype bytes = 0;
+    for (qsizetype i = from; i < to; ++i) {
+        const char16_t u = units[i];
+        if (u < 0x80)
+            bytes += 1;
+        else if (u < 0x800)
+            bytes += 2;
+        else if (isHighSurrogate(u) && i + 1 < to && isLowSurrogate(units[i + 1]))
+            bytes += 4, ++i;
+        else
+            bytes += 3;
+    }
+    return bytes;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) inline __m256i loadUnits(Utf16Units units, qsizetype i, __m256i swap)
+{
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(units.p + 2 * i));
+    return units.littleEndian ? v : _mm256_shuffle_epi8(v, swap);
+}
+
+// One byte a unit, one more from U+0080 on, one more from U+0800 on, and two less for
+// each pair (two units of three bytes each that make four).
+__attribute__((target("avx2"))) qsizetype utf16BytesAvx2(Utf16Units units, qsizetype from, qsizetype to)
+{
+    const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1, 0, 3, 2, 5, 4, 7, 6, 9,
+                                          8, 11, 10, 13, 12, 15, 14);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i surrogateBits = _mm256_set1_epi16(short(0xFC00));
+    qsizetype bytes = 0;
+    qsizetype i = from;
+    while (i + 17 <= to) {
+        __m256i extra = zero;
+        for (int round = 0; round < 4096 && i + 17 <= to; ++round, i += 16) {
+            const __m256i v = loadUnits(units, i, swap);
+            const __m256i next = loadUnits(units, i + 1, swap);
+            const __m256i ascii = _mm256_cmpeq_epi16(_mm256_and_si256(v, _mm256_set1_epi16(short(0xFF80))), zero);
+            const __m256i twoBytes = _mm256_cmpeq_epi16(_mm256_and_si256(v, _mm256_set1_epi16(short(0xF800))), zero);
+            const __m256i pair = _mm256_and_si256(
+                _mm256_cmpeq_epi16(_mm256_and_si256(v, surrogateBits), _mm256_set1_epi16(short(0xD800))),
+                _mm256_cmpeq_epi16(_mm256_and_si256(next, surrogateBits), _mm256_set1_epi16(short(0xDC00))));
+            // Each mask is -1 where it holds: 2 - (ascii + twoBytes) - 2 pair more bytes.
+            extra = _mm256_add_epi16(extra, _mm256_set1_epi16(2));
+            extra = _mm256_add_epi16(extra, _mm256_add_epi16(ascii, twoBytes));
+            extra = _mm256_add_epi16(extra, _mm256_add_epi16(pair, pair));
+        }
+        const __m256i sums = _mm256_madd_epi16(extra, _mm256_set1_epi16(1));
+        alignas(32) std::int32_t lanes[8];
+        _mm256_store_si256(reinterpret_cast<__m256i *>(lanes), sums);
+        for (const std::int32_t lane : lanes)
+            bytes += lane;
+    }
+    bytes += i - from;
+    // The rest one unit at a time; a low half whose high half was counted above is
+    // counted as three here, as above.
+    return bytes + utf16BytesPortable(units, i, to);
+}
+#endif
+
+qsizetype utf16Bytes(Utf16Units units, qsizetype from, qsizetype to)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (canScan(ScanPath::Avx2))
+        return utf16BytesAvx2(units, from, to);
+#endif
+    return utf16BytesPortable(units, from, to);
+}
+
+// Converts units [from, to) into `out`, which has room for exactly what they make.
+char *convertUtf16(Utf16Units units, qsizetype from, qsizetype to, char *out, InputRelease &release)
+{
     const qsizetype blockUnits = blockBytes / 2;
-    for (qsizetype block = 0; block < count; block += blockUnits) {
-        const qsizetype end = std::min(count, block + blockUnits);
-        // A pair cut by the block's end is taken whole, one unit past it.
-        out = output.room(out, 3 * (end - block) + 4);
-        qsizetype i = block;
+    qsizetype i = from;
+    while (i < to) {
+        const qsizetype end = std::min(to, i + blockUnits);
         while (i < end) {
 #if defined(__SSE2__)
-            // ASCII units eight at a time, or up to the next other unit.
+            // ASCII units eight at a time, or up to the next other unit: eight units
+            // still to come make at least eight bytes, so the eight written are within room.
             if (i + 8 <= end) {
-                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 2 * i));
-                if (!littleEndian)
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units.p + 2 * i));
+                if (!units.littleEndian)
                     v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
                 const unsigned other = unsigned(_mm_movemask_epi8(
                                            _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128())))
@@ -240,14 +379,14 @@ void storeUtf16(QByteArray &bytes, qsizetype from, bool littleEndian, QByteArray
                     continue;
             }
 #endif
-            const char16_t u = unitAt(i++);
+            const char16_t u = units[i++];
             if (u < 0x80) {
                 *out++ = char(u);
             } else if (u < 0x800) {
                 *out++ = char(0xC0 | (u >> 6));
                 *out++ = char(0x80 | (u & 0x3F));
-            } else if ((u & 0xFC00) == 0xD800 && i < count && (unitAt(i) & 0xFC00) == 0xDC00) {
-                const char32_t c = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (unitAt(i++) - 0xDC00);
+            } else if (isHighSurrogate(u) && i < to && isLowSurrogate(units[i])) {
+                const char32_t c = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (units[i++] - 0xDC00);
                 *out++ = char(0xF0 | (c >> 18));
                 *out++ = char(0x80 | ((c >> 12) & 0x3F));
                 *out++ = char(0x80 | ((c >> 6) & 0x3F));
@@ -259,13 +398,63 @@ void storeUtf16(QByteArray &bytes, qsizetype from, bool littleEndian, QByteArray
                 *out++ = char(0x80 | (u & 0x3F));
             }
         }
-        // The units converted so far, and the bytes before them.
-        release.upTo(from + 2 * std::min(i, end));
-        block = i - blockUnits;
-        if (i >= count)
-            break;
+        release.upTo(2 * i);
     }
-    output.finish(out);
+    return out;
+}
+
+// The stored text, `size` bytes, to be written.
+char *makeRoom(QByteArray &stored, qsizetype size)
+{
+    stored = QByteArray();
+    stored.resize(size);
+    adviseLargePages(stored.data(), size);
+    return stored.data();
+}
+
+} // namespace
+
+bool storeSingleByte(QByteArray &bytes, qsizetype from, const ByteTable &table, QByteArray &stored)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const bool parallel = bytes.size() - from >= parallelBytes && processorsAllowed() >= 2;
+    const qsizetype bounds[3] = {from, parallel ? from + (bytes.size() - from) / 2 : bytes.size(), bytes.size()};
+    ByteCount counts[2];
+    inTwo(parallel, [&](int part) { counts[part] = countBytes(p + bounds[part], bounds[part + 1] - bounds[part], table); });
+    if (counts[0].invalid || counts[1].invalid)
+        return false;
+    const qsizetype firstSize = bounds[1] - bounds[0] + counts[0].extra;
+    char *out = makeRoom(stored, firstSize + bounds[2] - bounds[1] + counts[1].extra);
+    char *base = bytes.isDetached() ? bytes.data() : nullptr;
+    char *ends[2] = {};
+    inTwo(parallel, [&](int part) {
+        InputRelease release(base, bounds[part]);
+        ends[part] = convertBytes(p, bounds[part], bounds[part + 1], table, out + (part ? firstSize : 0), release);
+    });
+    Q_ASSERT(ends[0] == out + firstSize && ends[1] == out + stored.size());
+    return true;
+}
+
+void storeUtf16(QByteArray &bytes, qsizetype from, bool littleEndian, QByteArray &stored)
+{
+    const Utf16Units units{reinterpret_cast<const unsigned char *>(bytes.constData()) + from, littleEndian};
+    const qsizetype count = (bytes.size() - from) / 2;
+    const bool parallel = 2 * count >= parallelBytes && processorsAllowed() >= 2;
+    // The halves meet between characters, never within a pair.
+    qsizetype split = parallel ? count / 2 : count;
+    if (split > 0 && split < count && isHighSurrogate(units[split - 1]) && isLowSurrogate(units[split]))
+        ++split;
+    const qsizetype bounds[3] = {0, split, count};
+    qsizetype sizes[2] = {};
+    inTwo(parallel, [&](int part) { sizes[part] = utf16Bytes(units, bounds[part], bounds[part + 1]); });
+    char *out = makeRoom(stored, sizes[0] + sizes[1]);
+    char *base = bytes.isDetached() ? bytes.data() + from : nullptr;
+    char *ends[2] = {};
+    inTwo(parallel, [&](int part) {
+        InputRelease release(base, 2 * bounds[part]);
+        ends[part] = convertUtf16(units, bounds[part], bounds[part + 1], out + (part ? sizes[0] : 0), release);
+    });
+    Q_ASSERT(ends[0] == out + sizes[0] && ends[1] == out + stored.size());
 }
 
 } // namespace platform

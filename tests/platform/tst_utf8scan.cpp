@@ -254,22 +254,28 @@ void tst_Utf8Scan::halvesScannedAtOnceJoinAtTheCut()
     QVERIFY(whole.lf > 0);
 }
 
-// A pair across the converter's block of 1 MB, unpaired halves, the last unit a high
-// surrogate: the stored text is what the UTF-16 text's own conversion gives, and a
-// shared input is left as it was.
+// A pair across the converter's block of 1 MB and another where the halves converted
+// at once meet, unpaired halves, the last unit a high surrogate: the stored text is
+// what the UTF-16 text's own conversion gives, and a shared input is left as it was.
 void tst_Utf8Scan::utf16IsStoredUnitForUnitAcrossBlocks()
 {
     QString text;
-    while (text.size() < (1 << 19) - 1)
+    const qsizetype units = qsizetype(5) << 20;
+    while (text.size() < units)
         text += u"ab\u00E9\u20AC "_s;
-    text.truncate((1 << 19) - 1);
+    text.replace((1 << 19) - 1, 2, u"\U0001F600"_s);
+    // The halves meet at the middle of all the units, the seven added last included.
+    text.replace((units + 7) / 2 - 1, 2, u"\U0001F680"_s);
+    text.replace(units / 2 + 7, 1, u"\xDC00"_s);
     text += u"\U0001F600x\xDC00y\u4E2D\xD800"_s;
     for (const bool littleEndian : {true, false}) {
-        QByteArray bytes("\xFF\xFE");
-        for (const QChar c : text) {
-            const char16_t u = c.unicode();
-            const char low = char(u & 0xFF), high = char(u >> 8);
-            bytes += littleEndian ? QByteArray{&low, 1} + QByteArray{&high, 1} : QByteArray{&high, 1} + QByteArray{&low, 1};
+        QByteArray bytes(2 + 2 * text.size(), Qt::Uninitialized);
+        bytes[0] = '\xFF';
+        bytes[1] = '\xFE';
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t u = text[i].unicode();
+            bytes[2 + 2 * i + (littleEndian ? 0 : 1)] = char(u & 0xFF);
+            bytes[2 + 2 * i + (littleEndian ? 1 : 0)] = char(u >> 8);
         }
         const QByteArray shared = bytes;
         QByteArray stored;
@@ -285,9 +291,10 @@ void tst_Utf8Scan::utf16IsStoredUnitForUnitAcrossBlocks()
 
 void tst_Utf8Scan::oneBytePagesAreStoredByTheirTable()
 {
-    QByteArray every;
-    for (int k = 0; k < 5000; ++k)
-        every += char(k % 256);
+    // Large enough to be converted in two halves at once.
+    QByteArray every(qsizetype(9) << 20, Qt::Uninitialized);
+    for (qsizetype k = 0; k < every.size(); ++k)
+        every[k] = char(k % 7 == 0 ? 0x80 + k % 128 : k % 5 == 0 ? 0xE9 : 'a' + k % 26);
     QString expected;
     for (const char c : every) {
         const auto byte = quint8(c);
