@@ -44,4 +44,10 @@ bool storeSingleByte(QByteArray &bytes, qsizetype from, const ByteTable &table, 
 /// as storeSingleByte consumes it.
 void storeUtf16(QByteArray &bytes, qsizetype from, bool littleEndian, QByteArray &stored);
 
+/// Reads and decodes the open file `fd` of `size` bytes when it is a large UTF-16 file
+/// with its mark, a block at a time, into `stored`, and tells its byte order; nothing
+/// (and `stored` of no use) for any other file, or when a read failed or the file
+/// changed meanwhile. The file's offset stays where it was.
+std::optional<bool> storeUtf16File(int fd, qsizetype size, QByteArray &stored);
+
 } // namespace platform

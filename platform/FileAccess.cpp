@@ -556,7 +556,7 @@ void failToSave(const QString &path, const QString &reason, bool leftAsItWas)
     throw Error(message);
 }
 
-FileBytes readWhole(const QString &path)
+FileBytes readWhole(const QString &path, const FileTaker &take)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat st{};
@@ -591,6 +591,8 @@ FileBytes readWhole(const QString &path)
     FileBytes result{{}, identityFrom(st, symlink)};
     QByteArray &bytes = result.bytes;
     try {
+        if (take && take(file.get(), qsizetype(st.st_size)))
+            return result;
         // As much as the file has now; more if it grows meanwhile. The end is found
         // with a small read aside, so that a file read whole is never moved to grow.
         bytes.resize(qsizetype(st.st_size));

@@ -388,6 +388,17 @@ Document decode(QByteArray bytes)
     return document;
 }
 
+std::optional<Document> decodeUtf16File(int fd, qsizetype size)
+{
+    Document document;
+    const std::optional<bool> littleEndian = storeUtf16File(fd, size, document.stored);
+    if (!littleEndian)
+        return std::nullopt;
+    document.format.encoding = *littleEndian ? Encoding::Utf16LE : Encoding::Utf16BE;
+    takeLineEnds(document);
+    return document;
+}
+
 bool hasUnpairedSurrogates(QStringView text)
 {
     const char16_t *units = text.utf16();

@@ -68,6 +68,12 @@ QByteArray guessLegacyEncoding(QByteArrayView bytes);
 /// end; one final line end is left out of the text.
 Document decode(QByteArray bytes);
 
+/// The document of the open file `fd` of `size` bytes when it is a large UTF-16 file
+/// with its mark, decoded as it is read, without the file's bytes held whole; nothing
+/// for any other file, or when the file changed or could not be read meanwhile (a
+/// read whole then tells).
+std::optional<Document> decodeUtf16File(int fd, qsizetype size);
+
 // What encode made of a text.
 enum class Encoded {
     Exactly,        // every character as it stands

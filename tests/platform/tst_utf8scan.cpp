@@ -1,8 +1,11 @@
 #include "platform/Decoders.h"
 #include "platform/StoredText.h"
+#include "platform/TextFile.h"
 #include "platform/Utf8Scan.h"
 
+#include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <vector>
@@ -29,6 +32,7 @@ private slots:
     void halvesScannedAtOnceJoinAtTheCut();
     void utf16IsStoredUnitForUnitAcrossBlocks();
     void oneBytePagesAreStoredByTheirTable();
+    void largeUtf16FilesAreDecodedAsTheyAreRead();
 };
 
 namespace {
@@ -254,6 +258,24 @@ void tst_Utf8Scan::halvesScannedAtOnceJoinAtTheCut()
     QVERIFY(whole.lf > 0);
 }
 
+namespace {
+
+// The UTF-16 of `text` in either byte order, after its mark.
+QByteArray utf16File(const QString &text, bool littleEndian)
+{
+    QByteArray bytes(2 + 2 * text.size(), Qt::Uninitialized);
+    bytes[0] = littleEndian ? '\xFF' : '\xFE';
+    bytes[1] = littleEndian ? '\xFE' : '\xFF';
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        bytes[2 + 2 * i + (littleEndian ? 0 : 1)] = char(u & 0xFF);
+        bytes[2 + 2 * i + (littleEndian ? 1 : 0)] = char(u >> 8);
+    }
+    return bytes;
+}
+
+} // namespace
+
 // A pair across the converter's block of 1 MB and another where the halves converted
 // at once meet, unpaired halves, the last unit a high surrogate: the stored text is
 // what the UTF-16 text's own conversion gives, and a shared input is left as it was.
@@ -269,14 +291,7 @@ void tst_Utf8Scan::utf16IsStoredUnitForUnitAcrossBlocks()
     text.replace(units / 2 + 7, 1, u"\xDC00"_s);
     text += u"\U0001F600x\xDC00y\u4E2D\xD800"_s;
     for (const bool littleEndian : {true, false}) {
-        QByteArray bytes(2 + 2 * text.size(), Qt::Uninitialized);
-        bytes[0] = '\xFF';
-        bytes[1] = '\xFE';
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const char16_t u = text[i].unicode();
-            bytes[2 + 2 * i + (littleEndian ? 0 : 1)] = char(u & 0xFF);
-            bytes[2 + 2 * i + (littleEndian ? 1 : 0)] = char(u >> 8);
-        }
+        QByteArray bytes = utf16File(text, littleEndian);
         const QByteArray shared = bytes;
         QByteArray stored;
         platform::storeUtf16(bytes, 2, littleEndian, stored);
@@ -316,6 +331,40 @@ void tst_Utf8Scan::oneBytePagesAreStoredByTheirTable()
     QByteArray withUnassigned = russian + '\x98';
     QVERIFY(!platform::storeSingleByte(withUnassigned, 0, *cyrillic, stored));
     QCOMPARE(withUnassigned, russian + '\x98');
+}
+
+// A file large enough to be decoded as it is read, a block of 1 MB at a time and in
+// two halves at once: pairs across the blocks and where the halves meet, an unpaired
+// half and CR LF line ends; its text and format as read, and saved back byte for byte.
+void tst_Utf8Scan::largeUtf16FilesAreDecodedAsTheyAreRead()
+{
+    QTemporaryDir folder;
+    QString text;
+    while (text.size() < (qsizetype(5) << 20))
+        text += u"line \u00E9\u4E2D\U0001F600\r\n"_s;
+    // All the units: with "end" and the final CR LF; the halves meet at the middle.
+    const qsizetype units = text.size() + 5;
+    text.replace((1 << 20) - 1, 2, u"\U0001F680"_s);
+    text.replace(units / 2 - 1, 2, u"\U0001F680"_s);
+    text.replace(units / 2 + 5, 1, u"\xDC00"_s);
+    text += u"end"_s;
+    platform::QtTextFile files;
+    for (const bool littleEndian : {true, false}) {
+        const QString path = folder.filePath(littleEndian ? u"le.txt"_s : u"be.txt"_s);
+        const QByteArray bytes = utf16File(text + u"\r\n"_s, littleEndian);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        const platform::Document document = files.read(path).document;
+        QCOMPARE(document.format.encoding, littleEndian ? platform::Encoding::Utf16LE : platform::Encoding::Utf16BE);
+        QCOMPARE(document.format.lineEnd, platform::LineEnd::CrLf);
+        QVERIFY(document.format.finalLineEnd);
+        QVERIFY(document.text() == text);
+        files.write(path, platform::piecesOf(document.stored.sliced(document.from, document.length)), document.format);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == bytes);
+        file.close();
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Utf8Scan)
