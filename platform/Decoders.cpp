@@ -257,8 +257,10 @@ char *convertBytes(const unsigned char *p, qsizetype from, qsizetype to, const B
             i += ascii;
             if (ascii == 16)
                 continue;
-            // The next bytes' bytes written four at a time, the pointer moved by their length.
-            for (const qsizetype stop = std::min(end - 4, i + 4); i < stop; ++i) {
+            // The next bytes' bytes written four at a time, the pointer moved by their
+            // length: a few after ASCII, more where no ASCII came (a page of letters
+            // beyond it, such as Cyrillic).
+            for (const qsizetype stop = std::min(end - 4, i + (ascii == 0 ? 16 : 4)); i < stop; ++i) {
                 std::memcpy(out, table.stored[p[i]].data(), 4);
                 out += table.length[p[i]];
             }
