@@ -42,6 +42,8 @@ public:
     /// Replaces the whole text, as one undoable step, by `length` bytes of `utf8` from
     /// `from` on (stored as forEachStoredPiece gives it; shared, not copied), each line
     /// break kept as it stands. Breaks typed or pasted from then on are `lineBreak`.
+    /// `scan`, when the file's read made one of the bytes from `from` on, gives the
+    /// pieces already counted.
     void loadStoredText(const QByteArray &utf8, qsizetype from, qsizetype length, const QString &lineBreak,
                         const platform::TextScan &scan = {});
     /// The line break that typed and pasted breaks become: "\r\n", "\n" or "\r".
