@@ -34,25 +34,51 @@ bool isC1Control(char16_t unit)
     return unit >= 0x80 && unit < 0xA0;
 }
 
+// A code page whose converters keep a state from one character to the next (shifts
+// and escapes), or where a line feed's byte may be part of a character: read whole.
+bool readsWhole(const QByteArray &codec)
+{
+    const QByteArray name = codec.toUpper();
+    return name.contains("2022") || name.startsWith("HZ") || name.startsWith("UTF");
+}
+
 // A guessed code page is kept only when it reads the bytes without a fault, gives no
 // C1 control characters (what an ISO 8859 page makes of bytes that were meant for a
-// Windows page) and encodes the text back to exactly the same bytes.
+// Windows page) and encodes the text back to exactly the same bytes. The bytes are
+// taken a few lines at a time, each chunk ending after a line feed, which ends a
+// character in every such page: no chunk's text is held longer than it takes.
 bool decodeLegacy(QByteArrayView bytes, const QByteArray &codec, QByteArray &stored)
 {
     QStringDecoder decoder(codec.constData(), QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    if (!decoder.isValid())
-        return false;
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return false;
-    const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());
-    if (std::any_of(units, units + text.size(), isC1Control))
-        return false;
     QStringEncoder encoder(codec.constData(), QStringConverter::Flag::Stateless);
-    const QByteArray back = encoder.encode(text);
-    if (encoder.hasError() || back != bytes)
+    if (!decoder.isValid() || !encoder.isValid())
         return false;
-    stored = toStored(text);
+    const bool whole = readsWhole(codec);
+    // Room for the most a byte can make (three, as a half-width katakana), which costs
+    // only address space where it is not written.
+    stored = QByteArray();
+    stored.reserve(std::min<qsizetype>(3 * bytes.size(), qsizetype(2) << 30));
+    for (qsizetype at = 0; at < bytes.size();) {
+        qsizetype end = bytes.size();
+        if (!whole && at + chunkBytes < bytes.size()) {
+            const void *lf = std::memchr(bytes.data() + at + chunkBytes, '\n', size_t(bytes.size() - at - chunkBytes));
+            if (lf)
+                end = static_cast<const char *>(lf) - bytes.data() + 1;
+        }
+        const QByteArrayView chunk = bytes.sliced(at, end - at);
+        const QString text = decoder.decode(chunk);
+        if (decoder.hasError())
+            return false;
+        const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());
+        if (std::any_of(units, units + text.size(), isC1Control))
+            return false;
+        const QByteArray back = encoder.encode(text);
+        if (encoder.hasError() || back != chunk)
+            return false;
+        appendStored(text, stored);
+        at = end;
+    }
+    stored.squeeze();
     return true;
 }
 
