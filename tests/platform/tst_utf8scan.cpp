@@ -1,10 +1,12 @@
 #include "platform/Decoders.h"
 #include "platform/StoredText.h"
+#include "platform/TextCodec.h"
 #include "platform/TextFile.h"
 #include "platform/Utf8Scan.h"
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,6 +35,7 @@ private slots:
     void utf16IsStoredUnitForUnitAcrossBlocks();
     void oneBytePagesAreStoredByTheirTable();
     void largeUtf16FilesAreDecodedAsTheyAreRead();
+    void multiByteCodePagesAreCheckedAFewLinesAtATime();
 };
 
 namespace {
@@ -365,6 +368,32 @@ void tst_Utf8Scan::largeUtf16FilesAreDecodedAsTheyAreRead()
         QVERIFY(file.readAll() == bytes);
         file.close();
     }
+}
+
+// Shift_JIS over many chunks: the text as the converter reads it whole, saved back byte
+// for byte; a byte the page cannot read in the last chunk sends the whole file to
+// Windows-1252, every byte kept.
+void tst_Utf8Scan::multiByteCodePagesAreCheckedAFewLinesAtATime()
+{
+    QString text;
+    for (int line = 0; text.size() < 300000; ++line)
+        text += u"日本語の文章です。東京と大阪、ｶﾀｶﾅ。"_s + QString::number(line) + (line % 3 ? u"\r\n"_s : u"\n"_s);
+    QStringEncoder encoder("Shift_JIS");
+    const QByteArray bytes = encoder.encode(text);
+    QVERIFY(!encoder.hasError());
+    platform::Document document = platform::decode(bytes);
+    QCOMPARE(document.format.encoding, platform::Encoding::Legacy);
+    QCOMPARE(document.format.codecName, QByteArray("Shift_JIS"));
+    QVERIFY(document.text() == text.chopped(text.endsWith(u"\r\n"_s) ? 2 : 1));
+    QByteArray saved;
+    QCOMPARE(platform::encode(document.storedText(), document.format, saved), platform::Encoded::Exactly);
+    QVERIFY(saved == bytes);
+
+    const QByteArray broken = bytes.left(bytes.size() - 1) + "\x81";
+    document = platform::decode(broken);
+    QCOMPARE(document.format.encoding, platform::Encoding::Windows1252);
+    QCOMPARE(platform::encode(document.storedText(), document.format, saved), platform::Encoded::Exactly);
+    QVERIFY(saved == broken);
 }
 
 QTEST_GUILESS_MAIN(tst_Utf8Scan)
