@@ -107,7 +107,7 @@ void frmMain::mnuFileOpen_Click()
         const platform::Document &document = opened.document;
         const auto file = std::make_shared<DocumentFile>();
         txtNotepad->loadStoredText(document.stored, document.from, document.length,
-                                   lineBreakOf(document.format.lineEnd), documentState(file));
+                                   lineBreakOf(document.format.lineEnd), document.scan, documentState(file));
         setDocumentFile(file, {cd1.FileName, document.format, opened.identity});
     } catch (const platform::Cancelled &) {
     } catch (const platform::Error &error) {

@@ -582,6 +582,7 @@ def measure(args, scratch, began):
     # Made when the job first runs: most runs leave it out.
     add("open-in-a-row", "", "penwick",
         lambda s: penwick.open_in_a_row(datasets.make_series(data), s))
+    add_encoded_opens(add, data, penwick, args.only)
     if xsession:
         for name in OPEN_X:
             path = paths[name]
@@ -713,9 +714,9 @@ FOOTNOTES = [
 
 TARGETS = {
     ("open", "seconds", "prose-10mb-crlf.txt"): (0.04, None),
-    ("open", "seconds", "prose-100mb-crlf.txt"): (0.3, None),
+    ("open", "seconds", "prose-100mb-crlf.txt"): (0.04, None),
     ("open", "hwm_mb", "prose-100mb-crlf.txt"): (170, None),
-    ("open", "seconds", "prose-100mb-lf.txt"): (0.3, None),
+    ("open", "seconds", "prose-100mb-lf.txt"): (0.04, None),
     ("open", "hwm_mb", "prose-100mb-lf.txt"): (170, None),
     ("open", "seconds", "line-10mb.txt"): (0.05, None),
     ("open", "hwm_mb", "line-10mb.txt"): (50, None),
@@ -732,6 +733,34 @@ TARGETS = {
     ("save", "seconds", "prose-100mb-crlf.txt"): (None, 1.3),
     ("save", "seconds", "prose-100mb-lf.txt"): (None, 1.3),
 }
+
+
+def add_encoded_opens(add, folder, penwick, only):
+    """Opens of the large and the encoded sets, beside `cat`, with their targets: UTF-8
+    within 3x the read, UTF-16 and the code pages within 5x, and the peak resident
+    within the stored text's size x 1.1 + 40 MB. Made only when a job of theirs runs."""
+    pattern = re.compile(only) if only else None
+    wanted = [name for name in datasets.ENCODED_SETS
+              if not pattern or pattern.search(f"open {name} penwick") or pattern.search(f"open {name} limit:cat")]
+    if not wanted:
+        return
+    log(f"making the encoded data sets in {folder}")
+    for name, path in datasets.make_encoded(folder, wanted).items():
+        path = os.path.abspath(path)
+        add("open", name, "limit:cat", lambda s, path=path: limit_read(path, s))
+        add("open", name, "penwick", lambda s, path=path: penwick.open(path, s))
+        encoding = datasets.ENCODED_SETS[name][2]
+        TARGETS[("open", "seconds", name)] = (None, 3 if encoding == "utf-8" else 5)
+        stored_mb = datasets.stored_bytes(path) / (1 << 20)
+        TARGETS[("open", "hwm_mb", name)] = (round(stored_mb * 1.1 + 40), None)
+
+
+def description(dataset):
+    if not dataset:
+        return ""
+    if dataset in datasets.DATASETS:
+        return datasets.DATASETS[dataset][0]
+    return datasets.ENCODED_SETS[dataset][0]
 
 
 def render(jobs, peers, runs, elapsed):
@@ -819,7 +848,7 @@ def render(jobs, peers, runs, elapsed):
                 elif ratio_bound is not None and ratio_limit is not None:
                     met = ratio_limit <= ratio_bound
                     target_text = f"≤ {ratio_bound:g}× limit: {'met' if met else 'missed'}"
-            name = datasets.DATASETS[dataset][0] if dataset else ""
+            name = description(dataset)
             by_menu = {r["by_menu"] for r in subjects["penwick"].results if "by_menu" in r}
             if by_menu:
                 name += " (Edit > Select All)" if by_menu == {1} else " (selection set through TextBox)"

@@ -165,3 +165,91 @@ def make(folder, only=None):
         else:
             _single_line(path, WORDS, local, size)
     return paths
+
+
+# Sets that are only opened: large UTF-8, multi-byte UTF-8, and the other encodings a
+# file may be read in. Their bytes are made of whole lines, padded with spaces to the
+# size, so that no character is cut.
+CJK = (
+    "日本語 漢字 東京 文章 中文 世界 時間 人間 自然 社会 経済 政治 文化 歴史 科学 技術 "
+    "言葉 意味 問題 関係 情報 電話 学校 先生 学生 会社 仕事 生活 家族 友達 大学 研究 "
+    "北京 上海 城市 发展 国家 人民 我们 他们 这个 那个 什么 没有 可以 知道 因为 所以 "
+    "ありがとう こんにちは さようなら ひらがな カタカナ コンピュータ 한국어 서울 사람 시간"
+).split()
+RUSSIAN = (
+    "Москва книга язык время человек жизнь город страна работа слово место дело день "
+    "рука глаз вопрос сторона дом мир случай голова ребенок сила конец вид система часть "
+    "война земля право история власть дорога образ закон проблема лицо друг центр "
+    "и в не на я что он с как а то все она так его но да ты к у же вы за бы по только "
+    "был была было были очень большой новый первый последний русский хороший другой"
+).split()
+WESTERN = WORDS + (
+    "Straße Größe über Fähre naïve café déjà señor año façade smörgåsbord "
+    "résumé crème brûlée Zürich Ångström “quoted” ‘single’ € — … œuvre Œil"
+).split() * 3
+
+ENCODED_SETS = {
+    # name: (description, size in bytes, the file's encoding, the word pool's name)
+    "prose-1gb-crlf.txt": ("prose 1 GB, CR LF", 1000 * MB, "utf-8", "prose"),
+    "cjk-100mb-lf.txt": ("CJK UTF-8 100 MB", 100 * MB, "utf-8", "cjk"),
+    "utf16le-100mb-crlf.txt": ("UTF-16LE with a mark 100 MB, multi-byte", 100 * MB, "utf-16-le", "mixed"),
+    "cp1252-100mb-crlf.txt": ("Windows-1252 100 MB, accented", 100 * MB, "cp1252", "western"),
+    "cp1251-10mb-crlf.txt": ("windows-1251 10 MB, guessed", 10 * MB, "cp1251", "russian"),
+}
+
+
+def _write_encoded(path, pool, rng, size, line_end, encoding):
+    """Whole lines of `pool` in `encoding` (UTF-16 with its mark), then spaces, `size` bytes."""
+    encoded = [(line + line_end).encode(encoding) for line in pool]
+    space = " ".encode(encoding)
+    mark = b"\xff\xfe" if encoding == "utf-16-le" else b""
+    with open(path, "wb") as out:
+        out.write(mark)
+        written = len(mark)
+        while written < size:
+            block = b"".join(rng.choices(encoded, k=4096))
+            if written + len(block) > size:
+                block = b""
+                for line in rng.choices(encoded, k=4096):
+                    if written + len(block) + len(line) > size:
+                        break
+                    block += line
+                block += space * ((size - written - len(block)) // len(space))
+            out.write(block)
+            written += len(block)
+
+
+def make_encoded(folder, only=None):
+    """Makes the sets of ENCODED_SETS in `folder` and returns {name: path}."""
+    rng = random.Random(21)
+    pools = {
+        "prose": _lines(rng, WORDS, 20000),
+        "mixed": _lines(rng, WORDS + MULTIBYTE_WORDS * 4, 20000),
+        "cjk": _lines(rng, CJK, 20000, width=40),
+        "western": _lines(rng, WESTERN, 20000),
+        "russian": _lines(rng, RUSSIAN, 20000),
+    }
+    paths = {}
+    for name, (_, size, encoding, pool) in ENCODED_SETS.items():
+        if only and name not in only:
+            continue
+        path = os.path.join(folder, name)
+        paths[name] = path
+        if os.path.exists(path) and os.path.getsize(path) == size:
+            continue
+        line_end = "\n" if name.endswith("-lf.txt") else "\r\n"
+        _write_encoded(path, pools[pool], random.Random(name), size, line_end, encoding)
+    return paths
+
+
+def stored_bytes(path):
+    """The bytes of a set's text in the editor's UTF-8."""
+    name = os.path.basename(path)
+    encoding = ENCODED_SETS[name][2] if name in ENCODED_SETS else "utf-8"
+    with open(path, "rb") as data:
+        raw = data.read()
+    if encoding == "utf-16-le":
+        raw = raw[2:]
+    if encoding == "utf-8":
+        return len(raw)
+    return len(raw.decode(encoding).encode("utf-8"))

@@ -1,6 +1,7 @@
 #include "FileAccess.h"
 
 #include "FileSystem.h"
+#include "ParallelRead.h"
 
 #include <QFile>
 
@@ -54,7 +55,7 @@ void failToOpen(const QString &path, const QString &reason)
     throw Error(Messages::tr("Cannot open the file %1.\n%2").arg(path, sentence(reason)));
 }
 
-FileBytes readWhole(const QString &path)
+FileBytes readWhole(const QString &path, const FileTaker &take)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat st{};
@@ -89,10 +90,15 @@ FileBytes readWhole(const QString &path)
     FileBytes result{{}, identityFrom(st, symlink)};
     QByteArray &bytes = result.bytes;
     try {
+        if (take && take(file.get(), qsizetype(st.st_size)))
+            return result;
         // As much as the file has now; more if it grows meanwhile. The end is found
         // with a small read aside, so that a file read whole is never moved to grow.
         bytes.resize(qsizetype(st.st_size));
-        qsizetype got = 0;
+        adviseLargePages(bytes.data(), bytes.size());
+        qsizetype got = readFront(file.get(), bytes.data(), bytes.size());
+        if (got < 0 || ::lseek(file.get(), off_t(got), SEEK_SET) < 0)
+            failToOpen(path, errorText(errno));
         for (;;) {
             if (got == bytes.size()) {
                 char probe[4096];

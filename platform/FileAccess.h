@@ -19,10 +19,15 @@ struct FileBytes
     FileIdentity identity; // of the file the bytes were read from
 };
 
+/// Takes an open file of `size` bytes in its own way instead of a read whole (true),
+/// or leaves it to be read whole (false), its offset where it was.
+using FileTaker = std::function<bool(int fd, qsizetype size)>;
+
 /// The whole content of the regular file at `path` (a link is followed). Throws an
 /// Error naming the file and the cause when it cannot be read, is no regular file or
-/// is larger than the text area holds.
-FileBytes readWhole(const QString &path);
+/// is larger than the text area holds. With `take`, the open file is offered to it
+/// first; what it takes is not read, and the bytes come back empty.
+FileBytes readWhole(const QString &path, const FileTaker &take = {});
 
 /// Hands the bytes of a file, in order and in as many pieces as it likes, to `put`. A
 /// save may call it a second time when it has to start over another way.

@@ -1,5 +1,7 @@
 #include "TextCodec.h"
 
+#include "Decoders.h"
+
 #include <QCoreApplication>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -17,14 +19,6 @@ namespace platform {
 
 namespace {
 
-// Windows-1252 as the WHATWG Encoding Standard has it: 0x80..0x9F, with the five
-// bytes the code page leaves unassigned mapped to the C1 controls of the same value.
-constexpr std::array<char16_t, 32> cp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
 // The context of this file's messages for translation.
 struct Messages
 {
@@ -40,67 +34,51 @@ bool isC1Control(char16_t unit)
     return unit >= 0x80 && unit < 0xA0;
 }
 
-// Appends the stored form of UTF-16 code units in the file's byte order: every
-// sequence of 16-bit units is a text, unpaired surrogates included, so the file comes
-// back unit for unit.
-void storeUtf16(QByteArrayView bytes, bool littleEndian, QByteArray &stored)
+// A code page whose converters keep a state from one character to the next (shifts
+// and escapes), or where a line feed's byte may be part of a character: read whole.
+bool readsWhole(const QByteArray &codec)
 {
-    std::array<char16_t, chunkBytes / 2> units;
-    stored.reserve(bytes.size() / 2 + 16);
-    for (qsizetype at = 0; at < bytes.size();) {
-        qsizetype count = std::min<qsizetype>(units.size(), (bytes.size() - at) / 2);
-        if (littleEndian)
-            qFromLittleEndian<char16_t>(bytes.data() + at, count, units.data());
-        else
-            qFromBigEndian<char16_t>(bytes.data() + at, count, units.data());
-        // A pair is kept whole in one chunk, so that it is stored as one character.
-        if (at + 2 * count < bytes.size() && QChar::isHighSurrogate(units[count - 1]))
-            --count;
-        appendStored(QStringView(units.data(), count), stored);
-        at += 2 * count;
-    }
-}
-
-// Every byte's character, so that decoding is one lookup a byte.
-constexpr std::array<char16_t, 256> cp1252Table = [] {
-    std::array<char16_t, 256> table{};
-    for (int byte = 0; byte < 256; ++byte)
-        table[byte] = byte >= 0x80 && byte < 0xA0 ? cp1252High[byte - 0x80] : char16_t(byte);
-    return table;
-}();
-
-void storeWindows1252(QByteArrayView bytes, QByteArray &stored)
-{
-    std::array<char16_t, chunkBytes> units;
-    stored.reserve(bytes.size() + 16);
-    for (qsizetype at = 0; at < bytes.size(); at += qsizetype(units.size())) {
-        const QByteArrayView chunk = bytes.sliced(at, std::min<qsizetype>(units.size(), bytes.size() - at));
-        char16_t *out = units.data();
-        for (const char c : chunk)
-            *out++ = cp1252Table[quint8(c)];
-        appendStored(QStringView(units.data(), chunk.size()), stored);
-    }
+    const QByteArray name = codec.toUpper();
+    return name.contains("2022") || name.startsWith("HZ") || name.startsWith("UTF");
 }
 
 // A guessed code page is kept only when it reads the bytes without a fault, gives no
 // C1 control characters (what an ISO 8859 page makes of bytes that were meant for a
-// Windows page) and encodes the text back to exactly the same bytes.
+// Windows page) and encodes the text back to exactly the same bytes. The bytes are
+// taken a few lines at a time, each chunk ending after a line feed, which ends a
+// character in every such page: no chunk's text is held longer than it takes.
 bool decodeLegacy(QByteArrayView bytes, const QByteArray &codec, QByteArray &stored)
 {
     QStringDecoder decoder(codec.constData(), QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    if (!decoder.isValid())
-        return false;
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return false;
-    const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());
-    if (std::any_of(units, units + text.size(), isC1Control))
-        return false;
     QStringEncoder encoder(codec.constData(), QStringConverter::Flag::Stateless);
-    const QByteArray back = encoder.encode(text);
-    if (encoder.hasError() || back != bytes)
+    if (!decoder.isValid() || !encoder.isValid())
         return false;
-    stored = toStored(text);
+    const bool whole = readsWhole(codec);
+    // Room for the most a byte can make (three, as a half-width katakana), which costs
+    // only address space where it is not written.
+    stored = QByteArray();
+    stored.reserve(std::min<qsizetype>(3 * bytes.size(), qsizetype(2) << 30));
+    for (qsizetype at = 0; at < bytes.size();) {
+        qsizetype end = bytes.size();
+        if (!whole && at + chunkBytes < bytes.size()) {
+            const void *lf = std::memchr(bytes.data() + at + chunkBytes, '\n', size_t(bytes.size() - at - chunkBytes));
+            if (lf)
+                end = static_cast<const char *>(lf) - bytes.data() + 1;
+        }
+        const QByteArrayView chunk = bytes.sliced(at, end - at);
+        const QString text = decoder.decode(chunk);
+        if (decoder.hasError())
+            return false;
+        const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());
+        if (std::any_of(units, units + text.size(), isC1Control))
+            return false;
+        const QByteArray back = encoder.encode(text);
+        if (encoder.hasError() || back != chunk)
+            return false;
+        appendStored(text, stored);
+        at = end;
+    }
+    stored.squeeze();
     return true;
 }
 
@@ -387,12 +365,13 @@ QByteArray guessLegacyEncoding(QByteArrayView bytes)
     return guess;
 }
 
-Document decode(const QByteArray &bytes)
+Document decode(QByteArray bytes)
 {
     Document document;
     bool decoded = false;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
-        decoded = isUtf8(QByteArrayView(bytes).sliced(3));
+        document.scan = scanUtf8(QByteArrayView(bytes).sliced(3), scanPieceBytes);
+        decoded = document.scan.utf8;
         if (decoded) {
             document.stored = bytes;
             document.from = 3;
@@ -402,17 +381,24 @@ Document decode(const QByteArray &bytes)
         const bool littleEndian = bytes[0] == '\xFF';
         decoded = bytes.size() % 2 == 0;
         if (decoded)
-            storeUtf16(QByteArrayView(bytes).sliced(2), littleEndian, document.stored);
+            storeUtf16(bytes, 2, littleEndian, document.stored);
         document.format.encoding = littleEndian ? Encoding::Utf16LE : Encoding::Utf16BE;
     } else {
-        decoded = isUtf8(bytes);
+        document.scan = scanUtf8(bytes, scanPieceBytes);
+        decoded = document.scan.utf8;
         document.format.encoding = Encoding::Utf8;
         if (decoded) {
             document.stored = bytes;
         } else {
             const QByteArray codec = guessLegacyEncoding(bytes);
-            if (!codec.isEmpty() && !isWindows1252(codec) && decodeLegacy(bytes, codec, document.stored)) {
-                decoded = true;
+            if (!codec.isEmpty() && !isWindows1252(codec)) {
+                // A page of one byte a character by its table; the others by Qt's converters.
+                if (const std::optional<ByteTable> table = singleByteTable(codec))
+                    decoded = storeSingleByte(bytes, 0, *table, document.stored);
+                else
+                    decoded = decodeLegacy(bytes, codec, document.stored);
+            }
+            if (decoded) {
                 document.format.encoding = Encoding::Legacy;
                 document.format.codecName = codec;
             }
@@ -421,10 +407,20 @@ Document decode(const QByteArray &bytes)
     // A file that is none of these, or whose mark does not fit what follows, is read
     // byte for byte, the mark's bytes included.
     if (!decoded) {
-        document.stored.clear();
-        storeWindows1252(bytes, document.stored);
+        storeSingleByte(bytes, 0, windows1252(), document.stored);
         document.format.encoding = Encoding::Windows1252;
     }
+    takeLineEnds(document);
+    return document;
+}
+
+std::optional<Document> decodeUtf16File(int fd, qsizetype size)
+{
+    Document document;
+    const std::optional<bool> littleEndian = storeUtf16File(fd, size, document.stored);
+    if (!littleEndian)
+        return std::nullopt;
+    document.format.encoding = *littleEndian ? Encoding::Utf16LE : Encoding::Utf16BE;
     takeLineEnds(document);
     return document;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StoredText.h"
+#include "Utf8Scan.h"
 
 #include <QByteArray>
 #include <QString>
@@ -46,6 +47,9 @@ struct Document
     qsizetype from = 0;   // where the text starts in `stored`: past a byte-order mark
     qsizetype length = 0; // the text's bytes
     TextFormat format;
+    /// The pieces of `stored` from `from` on, counted as it was read, where that was
+    /// done (a UTF-8 file); the final line end left out of the text may be in them.
+    TextScan scan;
 
     QByteArrayView storedText() const { return QByteArrayView(stored).sliced(from, length); }
     /// The text in UTF-16, for tests and small callers.
@@ -62,7 +66,13 @@ QByteArray guessLegacyEncoding(QByteArrayView bytes);
 /// these bytes, else as Windows-1252, so every file decodes and no byte is lost. A UTF-8
 /// file's text is `bytes` itself, shared. The line-end style is that of the first line
 /// end; one final line end is left out of the text.
-Document decode(const QByteArray &bytes);
+Document decode(QByteArray bytes);
+
+/// The document of the open file `fd` of `size` bytes when it is a large UTF-16 file
+/// with its mark, decoded as it is read, without the file's bytes held whole; nothing
+/// for any other file, or when the file changed or could not be read meanwhile (a
+/// read whole then tells).
+std::optional<Document> decodeUtf16File(int fd, qsizetype size);
 
 // What encode made of a text.
 enum class Encoded {

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include <new>
+#include <utility>
 
 namespace platform {
 
@@ -21,9 +22,16 @@ struct Messages
 
 OpenedDocument QtTextFile::read(const QString &path)
 {
-    FileBytes file = readWhole(path);
+    // A large UTF-16 file is decoded as it is read, never held whole.
+    std::optional<Document> streamed;
+    FileBytes file = readWhole(path, [&](int fd, qsizetype size) {
+        streamed = decodeUtf16File(fd, size);
+        return streamed.has_value();
+    });
+    if (streamed)
+        return {std::move(*streamed), file.identity};
     try {
-        return {decode(file.bytes), file.identity};
+        return {decode(std::move(file.bytes)), file.identity};
     } catch (const std::bad_alloc &) {
         failToOpen(path, Messages::tr("There is not enough memory to read it."));
     }

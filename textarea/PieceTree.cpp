@@ -315,14 +315,12 @@ Tree joinEdit(const Tree &left, const Tree &right)
     return concat(concat(leftRest, middle), rightRest);
 }
 
-// A tree over the bytes, in slices of at most pieceLimit bytes cut between characters.
-Tree build(const QByteArray &buffer, qsizetype from, qsizetype length)
+namespace {
+
+// Slices of at most pieceLimit bytes from `at` to `end`, cut between characters.
+void cutPieces(const QByteArray &buffer, qsizetype at, qsizetype end, std::vector<Piece> &pieces)
 {
-    std::vector<Piece> pieces;
-    pieces.reserve(length / pieceLimit + 1);
     const char *data = buffer.constData();
-    qsizetype at = from;
-    const qsizetype end = from + length;
     while (at < end) {
         qsizetype cut = std::min(end, at + pieceLimit);
         if (cut < end) {
@@ -335,6 +333,39 @@ Tree build(const QByteArray &buffer, qsizetype from, qsizetype length)
         pieces.push_back(makePiece(buffer, data + at, cut - at));
         at = cut;
     }
+}
+
+} // namespace
+
+// A tree over the bytes, in slices of at most pieceLimit bytes cut between characters.
+Tree build(const QByteArray &buffer, qsizetype from, qsizetype length)
+{
+    std::vector<Piece> pieces;
+    pieces.reserve(length / pieceLimit + 1);
+    cutPieces(buffer, from, from + length, pieces);
+    return buildBalanced(pieces, 0, qsizetype(pieces.size()));
+}
+
+Tree build(const QByteArray &buffer, qsizetype from, qsizetype length, const platform::TextScan &scan)
+{
+    if (!scan.utf8 || scan.pieceBytes > pieceLimit)
+        return build(buffer, from, length);
+    std::vector<Piece> pieces;
+    pieces.reserve(scan.pieces.size() + 1);
+    const char *data = buffer.constData();
+    qsizetype at = from;
+    const qsizetype end = from + length;
+    for (const platform::ScannedPiece &scanned : scan.pieces) {
+        if (scanned.size <= 0 || scanned.size > end - at)
+            break;
+        const char *bytes = data + at;
+        const platform::TextCounts &c = scanned.counts;
+        pieces.push_back({buffer, bytes, scanned.size,
+                          {scanned.size, c.units, c.lf, c.cr, c.pairs, bytes[0] == '\n', bytes[scanned.size - 1] == '\r'}});
+        at += scanned.size;
+    }
+    // What the scan's pieces do not cover, such as the last one without the final line end.
+    cutPieces(buffer, at, end, pieces);
     return buildBalanced(pieces, 0, qsizetype(pieces.size()));
 }
 

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringView>
 
+#include "platform/Utf8Scan.h"
+
 #include <array>
 #include <memory>
 #include <utility>
@@ -104,6 +106,9 @@ Tree joinEdit(const Tree &left, const Tree &right);
 Tree editWithinPiece(const Tree &root, qint64 position, qint64 length, const Tree &inserted);
 // A tree over `length` bytes of `buffer` from `from` on, sharing them.
 Tree build(const QByteArray &buffer, qsizetype from, qsizetype length);
+// The same, with the pieces of `scan` of the bytes from `from` on, as far as they lie
+// within `length` and are no larger than the pieces here; the rest is cut and counted.
+Tree build(const QByteArray &buffer, qsizetype from, qsizetype length, const platform::TextScan &scan);
 Tree build(QStringView text);
 
 // The largest piece, in bytes, unless set otherwise. A few KB: each lookup scans within

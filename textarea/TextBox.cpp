@@ -126,10 +126,10 @@ bool TextBox::forEachStoredPiece(const std::function<bool(QByteArrayView)> &put)
 }
 
 void TextBox::loadStoredText(const QByteArray &utf8, qsizetype from, qsizetype length, const QString &lineBreak,
-                             const QVariant &documentState)
+                             const platform::TextScan &scan, const QVariant &documentState)
 {
     m_document->setLineBreak(lineBreak);
-    m_document->load(utf8, from, length, documentState);
+    m_document->load(utf8, from, length, scan, documentState);
 }
 
 QVariant TextBox::documentState() const

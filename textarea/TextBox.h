@@ -10,6 +10,8 @@
 
 #include <functional>
 
+#include "platform/Utf8Scan.h"
+
 namespace textarea {
 class TextDocument;
 class TextView;
@@ -43,8 +45,10 @@ public:
     /// Replaces the whole text, as one undoable step, by `length` bytes of `utf8` from
     /// `from` on (stored as forEachStoredPiece gives it; shared, not copied), each line
     /// break kept as it stands. Breaks typed or pasted from then on are `lineBreak`.
+    /// `scan`, when the file's read made one of the bytes from `from` on, gives the
+    /// pieces already counted.
     void loadStoredText(const QByteArray &utf8, qsizetype from, qsizetype length, const QString &lineBreak,
-                        const QVariant &documentState = {});
+                        const platform::TextScan &scan = {}, const QVariant &documentState = {});
     /// What the text belongs to, as the program keeps it (its file and the file's format):
     /// a value the text area holds and hands back, and never looks into. A whole-text
     /// replacement given a state keeps the earlier one with its undo step: undoing it

@@ -214,10 +214,11 @@ QString TextDocument::withLineBreaks(QStringView text) const
 
 void TextDocument::setUndoMemoryBytes(qsizetype bytes) { undoMemoryBytes = std::max<qsizetype>(bytes, 0); }
 
-void TextDocument::load(const QByteArray &utf8, qsizetype from, qsizetype length, const QVariant &state)
+void TextDocument::load(const QByteArray &utf8, qsizetype from, qsizetype length, const platform::TextScan &scan,
+                        const QVariant &state)
 {
     TextStorage text;
-    text.load(utf8, from, length);
+    text.load(utf8, from, length, scan);
     replaceWhole(text, state);
 }
 

@@ -45,10 +45,12 @@ public:
 
     /// Replaces the whole text as one undoable step (New, Open, Close, a spell check):
     /// the earlier text comes back with undo(). `load` shares the bytes, as
-    /// TextStorage::load does; `setText` keeps the text's breaks as they are. A valid
-    /// `state` becomes the document's state with the text, and the step keeps the one
-    /// before: undo hands that back by documentStateRestored(), redo this one.
-    void load(const QByteArray &utf8, qsizetype from = 0, qsizetype length = -1, const QVariant &state = {});
+    /// TextStorage::load does (`scan`, when given, holds the pieces already counted);
+    /// `setText` keeps the text's breaks as they are. A valid `state` becomes the
+    /// document's state with the text, and the step keeps the one before: undo hands that
+    /// back by documentStateRestored(), redo this one.
+    void load(const QByteArray &utf8, qsizetype from = 0, qsizetype length = -1, const platform::TextScan &scan = {},
+              const QVariant &state = {});
     void setText(QStringView text, const QVariant &state = {});
 
     /// What the text belongs to, as the program keeps it (its file, say): a value the

@@ -100,6 +100,14 @@ void TextStorage::load(const QByteArray &utf8, qsizetype from, qsizetype length)
     m_root = build(utf8, from, length);
 }
 
+void TextStorage::load(const QByteArray &utf8, qsizetype from, qsizetype length, const platform::TextScan &scan)
+{
+    from = std::clamp<qsizetype>(from, 0, utf8.size());
+    if (length < 0 || length > utf8.size() - from)
+        length = utf8.size() - from;
+    m_root = build(utf8, from, length, scan);
+}
+
 void TextStorage::setText(QStringView text) { m_root = build(text); }
 
 qsizetype TextStorage::size() const { return totalOf(m_root).units; }

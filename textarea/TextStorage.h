@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "platform/Utf8Scan.h"
+
 #include <functional>
 #include <memory>
 
@@ -38,6 +40,10 @@ public:
     /// shared, not copied. The bytes are UTF-8, where three-byte unpaired surrogates are
     /// allowed; a caller checks that first. Makes no per-line objects.
     void load(const QByteArray &utf8, qsizetype from = 0, qsizetype length = -1);
+    /// The same, taking the pieces and their counts from `scan` of the bytes from `from`
+    /// on where it fits (pieces no larger than this storage's), so nothing is counted
+    /// twice.
+    void load(const QByteArray &utf8, qsizetype from, qsizetype length, const platform::TextScan &scan);
     void setText(QStringView text);
 
     qsizetype size() const;      // UTF-16 units

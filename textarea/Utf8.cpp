@@ -182,58 +182,5 @@ qsizetype findBreak(const char *bytes, qsizetype size, qsizetype from)
     return i;
 }
 
-Counts count(const char *bytes, qsizetype size)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
-    Counts counts;
-    qint64 continuations = 0;
-    qint64 fourByteLeads = 0;
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    // Byte lanes count up to 255 before they are summed into the totals.
-    const __m128i lfByte = _mm_set1_epi8('\n');
-    const __m128i crByte = _mm_set1_epi8('\r');
-    const __m128i continuationLimit = _mm_set1_epi8(char(0xC0)); // signed: 80..BF are below
-    const __m128i fourByteFloor = _mm_set1_epi8(char(0xEF));     // signed: F0..FF are above
-    const __m128i zero = _mm_setzero_si128();
-    auto sum = [&](__m128i lanes) {
-        const __m128i s = _mm_sad_epu8(lanes, zero);
-        return qint64(_mm_cvtsi128_si64(s)) + qint64(_mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s)));
-    };
-    while (i + 17 <= size) {
-        __m128i lf = zero, cr = zero, pairs = zero, cont = zero, four = zero;
-        for (int round = 0; round < 255 && i + 17 <= size; ++round, i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 1));
-            const __m128i isCr = _mm_cmpeq_epi8(v, crByte);
-            lf = _mm_sub_epi8(lf, _mm_cmpeq_epi8(v, lfByte));
-            cr = _mm_sub_epi8(cr, isCr);
-            pairs = _mm_sub_epi8(pairs, _mm_and_si128(isCr, _mm_cmpeq_epi8(next, lfByte)));
-            if (_mm_movemask_epi8(v) != 0) {
-                cont = _mm_sub_epi8(cont, _mm_cmplt_epi8(v, continuationLimit));
-                four = _mm_sub_epi8(four, _mm_and_si128(_mm_cmpgt_epi8(v, fourByteFloor), _mm_cmplt_epi8(v, zero)));
-            }
-        }
-        counts.lf += sum(lf);
-        counts.cr += sum(cr);
-        counts.pairs += sum(pairs);
-        continuations += sum(cont);
-        fourByteLeads += sum(four);
-    }
-#endif
-    for (; i < size; ++i) {
-        const unsigned char b = p[i];
-        counts.lf += b == '\n';
-        if (b == '\r') {
-            ++counts.cr;
-            counts.pairs += i + 1 < size && p[i + 1] == '\n';
-        }
-        continuations += isContinuation(b);
-        fourByteLeads += b >= 0xF0;
-    }
-    counts.units = size - continuations + fourByteLeads;
-    return counts;
-}
-
 } // namespace utf8
 } // namespace textarea

@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include "platform/StoredText.h"
+#include "platform/Utf8Scan.h"
 
 // The UTF-8 the text storage holds: strict UTF-8, except that an unpaired surrogate
 // stands as its own three-byte sequence (ED A0..BF xx), so that any UTF-16 text, lone
@@ -29,14 +30,8 @@ inline QString fromStorableUtf8(QByteArrayView utf8) { return platform::fromStor
 namespace utf8 {
 
 // What a run of storable UTF-8 holds, found in one vectorised pass.
-struct Counts
-{
-    qint64 units = 0; // UTF-16 units
-    qint64 lf = 0;
-    qint64 cr = 0;
-    qint64 pairs = 0; // CR directly followed by LF, both in the run
-};
-Counts count(const char *bytes, qsizetype size);
+using Counts = platform::TextCounts;
+inline Counts count(const char *bytes, qsizetype size) { return platform::countText(bytes, size); }
 
 /// The length of the sequence a byte leads (1 for a stray continuation byte).
 inline int sequenceLength(unsigned char lead)

@@ -4,8 +4,9 @@
 #   the calculator engine      nothing of ours but the engine (calculator/ without BasicCalc)
 #   calculator/BasicCalc.*     the engine and platform/
 #   help/                      help/ and platform/
-#   textarea/                  textarea/, platform/StoredText.h (the stored form of the
-#                              text and its converters), and platform/ only from TextBox.*
+#   textarea/                  textarea/, platform/StoredText.h and platform/Utf8Scan.h
+#                              (the stored form of the text, its converters and the scan
+#                              of a file's bytes), and platform/ only from TextBox.*
 # app/ and main.cpp may include every library; no library includes app/. An include
 # is ours when it names one of the source folders, by its root-relative spelling, by
 # a relative path, or by a bare name found beside the including file.
@@ -33,6 +34,7 @@ allowed() { # allowed LAYER HEADER
     local target
     target=$(layer_of "$2")
     [ "$1:$2" = textarea:platform/StoredText.h ] && return 0
+    [ "$1:$2" = textarea:platform/Utf8Scan.h ] && return 0
     case "$1:$target" in
         platform:platform) return 0 ;;
         calculator-engine:calculator-engine) return 0 ;;
@@ -71,7 +73,7 @@ check() {
 
     if [ "$status" -ne 0 ]; then
         echo "A library includes only what it links: platform and the calculator engine nothing above" \
-             "them, help and the calculator window platform, the text area platform from TextBox (and the stored text's converters), none app/." >&2
+             "them, help and the calculator window platform, the text area platform from TextBox (and the stored text's converters and scan), none app/." >&2
     fi
     return "$status"
 }

@@ -53,7 +53,7 @@ void tst_UndoHistory::aWholeTextStepKeepsTheStateWithTheText()
     document.insert(0, u"typed"_s, EditKind::Typing);
     document.setText(QString(), u"new"_s);    // New: the text and the state
     document.setText(QString(), u"newer"_s);  // New again: no text changes, still a step
-    document.load("opened\n"_ba, 0, -1, u"file"_s);
+    document.load("opened\n"_ba, 0, -1, {}, u"file"_s);
     document.setText(u"checked"_s);           // a spelling check: the text alone
     QCOMPARE(document.documentState().toString(), u"file"_s);
 
