@@ -3,9 +3,9 @@
 // to a plain memchr line count over the same bytes (the machine's limit).
 //
 //   bench_textstorage [MEGABYTES [PIECE_BYTES]]    default 100 MB in the storage's own pieces
-#include "textarea/TextDocument.h"
-#include "textarea/TextStorage.h"
-#include "textarea/Utf8.h"
+#include "textarea/engine/TextDocument.h"
+#include "textarea/engine/TextStorage.h"
+#include "textarea/engine/Utf8.h"
 
 #include <QElapsedTimer>
 #include <QFile>

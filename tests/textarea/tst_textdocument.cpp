@@ -1,7 +1,7 @@
 #include "TestSeeds.h"
 #include "TextModel.h"
 
-#include "textarea/TextDocument.h"
+#include "textarea/engine/TextDocument.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>

@@ -1,9 +1,9 @@
 #include "TestSeeds.h"
 #include "TextModel.h"
 
-#include "textarea/PieceTree.h"
-#include "textarea/TextStorage.h"
-#include "textarea/Utf8.h"
+#include "textarea/engine/PieceTree.h"
+#include "textarea/engine/TextStorage.h"
+#include "textarea/engine/Utf8.h"
 
 #include <QRandomGenerator>
 #include <QTest>
