@@ -2,10 +2,10 @@
 
 #include "TextDocument.h"
 #include "TextView.h"
-#include "Utf8.h"
 
 #include "platform/ColorValue.h"
 #include "platform/Error.h"
+#include "platform/StoredText.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -167,7 +167,7 @@ bool TextBox::forEachPiece(const std::function<bool(QStringView)> &put) const
     bool afterCr = false;
     bool more = true;
     const bool whole = m_document->storage().forEachPiece([&](QByteArrayView utf8) {
-        appendWithBreaks(piece, textarea::fromStorableUtf8(utf8), crLf, afterCr);
+        appendWithBreaks(piece, platform::fromStored(utf8), crLf, afterCr);
         if (piece.size() < pieceSize)
             return true;
         more = put(piece);
