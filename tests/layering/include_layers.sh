@@ -43,8 +43,9 @@ allowed() { # allowed LAYER HEADER
     case "$1:$target" in
         platform:platform | platform:platform-text | platform-text:platform-text) return 0 ;;
         calculator-engine:calculator-engine) return 0 ;;
-        calculator-window:calculator-engine | calculator-window:calculator-window | calculator-window:platform) return 0 ;;
-        help:help | help:platform) return 0 ;;
+        calculator-window:calculator-engine | calculator-window:calculator-window) return 0 ;;
+        calculator-window:platform | calculator-window:platform-text) return 0 ;;
+        help:help | help:platform | help:platform-text) return 0 ;;
         engine:engine | engine:platform-text) return 0 ;;
         textarea:textarea | textarea:textbox | textarea:engine | textarea:platform-text) return 0 ;;
         textbox:textarea | textbox:textbox | textbox:engine | textbox:platform | textbox:platform-text) return 0 ;;
@@ -136,7 +137,7 @@ self_test() {
     printf '#include "CalculatorEngine.h"\n#include <string>\n' > "$tree/calculator/CalculatorEngine.cpp"
     printf '#include "BasicCalc.h"\n#include "calculator/CalculatorEngine.h"\n#include "platform/Error.h"\n' \
         > "$tree/calculator/BasicCalc.cpp"
-    printf '#include "Form1.h"\n#include "platform/Error.h"\n' > "$tree/help/Form1.cpp"
+    printf '#include "Form1.h"\n#include "platform/Error.h"\n#include "platform/StoredText.h"\n' > "$tree/help/Form1.cpp"
     printf '#include "TextBox.h"\n#include "TextView.h"\n#include "platform/Error.h"\n' > "$tree/textarea/TextBox.cpp"
     printf '#include "TextView.h"\n#include "TextStorage.h"\n#include "textarea/engine/TextStorage.h"\n#include <QWidget>\n' \
         > "$tree/textarea/TextView.cpp"
