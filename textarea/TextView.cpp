@@ -155,6 +155,9 @@ void TextView::documentChanged(qsizetype position, qsizetype removed, qsizetype 
     };
     const qsizetype caret = m_caret;
     const qsizetype anchor = m_anchor;
+    // The column Up, Down and the page keys keep belonged to the rows before the change
+    // (after a whole new text, to another document's).
+    m_desiredX = -1;
     m_caret = snapped(moved(m_caret));
     m_anchor = snapped(moved(m_anchor));
     if (whole) {

@@ -2,7 +2,9 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QStyleHints>
@@ -33,6 +35,8 @@ private slots:
     void alignmentMovesWhereRowsAreDrawn();
     void ctrlWheelKeepsTheFont();
     void shortcutOverrideClaimsEditingKeysButTheReservedOnes();
+    void altWithALetterIsLeftToTheWindowsMenus();
+    void aNewTextForgetsTheColumnUpAndDownKept();
     void contextMenuEnablesWhatApplies();
     void inputMethodCommitsAndReportsTheSurroundingText();
     void mouseClicksPlaceTheCaretAndSelectWordsAndLines();
@@ -404,6 +408,54 @@ void tst_TextView::shortcutOverrideClaimsEditingKeysButTheReservedOnes()
     setText(u"all"_s);
     QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(view->selectedText(), u"all"_s);
+}
+
+void tst_TextView::altWithALetterIsLeftToTheWindowsMenus()
+{
+    QMainWindow window;
+    QMenu *file = window.menuBar()->addMenu(u"&File"_s);
+    file->addAction(u"&New"_s);
+    int shortcuts = 0;
+    QAction *alt = window.addAction(u"Go"_s);
+    alt->setShortcut(Qt::AltModifier | Qt::Key_G);
+    connect(alt, &QAction::triggered, this, [&] { ++shortcuts; });
+    auto *area = new TextView;
+    window.setCentralWidget(area);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    area->setFocus();
+    area->document()->setText(u"text"_s);
+
+    QTest::keyClick(area, Qt::Key_G, Qt::AltModifier);
+    QCOMPARE(shortcuts, 1);
+    QTest::keyClick(area, Qt::Key_Q, Qt::AltModifier); // no menu has it: nothing typed either
+    QTest::keyClick(area, Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(file->isVisible());
+    file->hide();
+    QCOMPARE(area->document()->storage().text(), u"text"_s);
+
+    // Ctrl with Alt is AltGr, which types.
+    area->setFocus();
+    QTest::keyClick(area, Qt::Key_At, Qt::ControlModifier | Qt::AltModifier, u'@');
+    QCOMPARE(area->document()->storage().text(), u"@text"_s);
+}
+
+void tst_TextView::aNewTextForgetsTheColumnUpAndDownKept()
+{
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines.append(u"line %1 with a few words on it"_s.arg(i));
+    setText(lines.join(u"\r\n"_s));
+    view->setCaretPosition(lines.first().size());
+    QTest::keyClick(view, Qt::Key_Down); // the column far right, kept
+    QVERIFY(view->caretRect(view->caretPosition()).left() > 100);
+
+    setText(lines.join(u"\r\n"_s)); // as File > Open does: the whole text replaced
+    QCOMPARE(view->caretPosition(), 0);
+    QTest::keyClick(view, Qt::Key_PageDown);
+    const qsizetype caret = view->caretPosition();
+    QVERIFY(caret > 0);
+    QCOMPARE(text().mid(caret - 2, 2), u"\r\n"_s); // at a line's start, the column of the caret at 0
 }
 
 void tst_TextView::contextMenuEnablesWhatApplies()
