@@ -255,7 +255,7 @@ void TextView::setAlignment(int alignment)
     if (alignment < 0 || alignment > 2 || alignment == m_alignment)
         return;
     m_alignment = alignment;
-    m_layout->setAlignment(qtAlignment(), m_top);
+    m_layout->setAlignment(qtAlignment());
     invalidateShown();
     viewport()->update();
 }
@@ -391,7 +391,13 @@ void TextView::updateScrollBar()
     m_barShift = 0;
     while ((size >> m_barShift) > INT_MAX / 2)
         ++m_barShift;
-    if (m_bottomTop < 0) {
+    const std::vector<ShownRow> &shown = shownRows();
+    const qsizetype visible = shown.empty() ? 1 : shown.back().row.end() - shown.front().row.start();
+    if (m_bottomTop < 0 && !m_layout->rowsKnownNear(size)) {
+        // The rows at the end of a long line are not found yet: the bar needs no more
+        // than a view's worth of text before the end.
+        m_bottomTop = std::max<qsizetype>(0, size - visible);
+    } else if (m_bottomTop < 0) {
         // The top of the view when it shows the end: a view's height of rows back from it.
         const qreal height = viewport()->height();
         Row row = m_layout->rowAt(size);
@@ -406,8 +412,6 @@ void TextView::updateScrollBar()
         m_bottomTop = filled < height ? 0 : row.start();
     }
     const qsizetype bottomTop = m_bottomTop;
-    const std::vector<ShownRow> &shown = shownRows();
-    const qsizetype visible = shown.empty() ? 1 : shown.back().row.end() - shown.front().row.start();
 
     QScrollBar *bar = verticalScrollBar();
     m_settingBar = true;
@@ -579,7 +583,7 @@ void TextView::resizeEvent(QResizeEvent *event)
     if (!m_document)
         return; // still being made
     if (wrapWidth() != m_layout->width())
-        m_layout->setWidth(wrapWidth(), m_top);
+        m_layout->setWidth(wrapWidth());
     m_bottomTop = -1;
     invalidateShown();
     clampTop();
@@ -592,7 +596,7 @@ void TextView::changeEvent(QEvent *event)
     if (!m_document)
         return; // still being made
     if (event->type() == QEvent::FontChange) {
-        m_layout->setFont(font(), m_top);
+        m_layout->setFont(font());
         m_bottomTop = -1;
         invalidateShown();
         clampTop();

@@ -80,10 +80,13 @@ bool TextView::handleKey(QKeyEvent *event, bool apply)
     const auto rowStart = [&] { return m_layout->rowAt(caret).start(); };
     const auto rowEnd = [&] {
         const Row row = m_layout->rowAt(caret);
-        // A wrapped row's end is before the blank it wrapped at, so the caret stays on it.
-        if (!row.isLastOfLine() && row.length() > 0 && isBlank(QChar(text.at(row.end() - 1))))
+        // A wrapped row's end is before the blank it wrapped at, or before its last
+        // character where it has none, so the caret stays on the row.
+        if (row.isLastOfLine() || row.length() == 0)
+            return row.end();
+        if (isBlank(QChar(text.at(row.end() - 1))))
             return row.end() - 1;
-        return row.end();
+        return std::max(row.start(), previousCharacter(row.end()));
     };
     if (event->matches(QKeySequence::MoveToStartOfLine))
         return move(rowStart, false);
@@ -201,7 +204,7 @@ bool TextView::event(QEvent *event)
         }
     } else if (event->type() == QEvent::ScreenChangeInternal && m_document) {
         // Another screen may have another resolution: the rows are measured again.
-        m_layout->setPaintDevice(viewport(), m_top);
+        m_layout->setPaintDevice(viewport());
         m_bottomTop = -1;
         clampTop();
         relayout();

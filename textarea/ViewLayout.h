@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RowBreaker.h"
 #include "TextStorage.h"
 
 #include <QFont>
@@ -14,9 +15,8 @@ class QPaintDevice;
 
 namespace textarea {
 
-// A piece of one logical line laid out at once: from `start` for a few thousand units
-// at most, beginning where a visual row begins. Only its first `rowCount` rows belong
-// to it; a row after them, if laid out, is the start of the next piece.
+// A piece of one logical line laid out at once: from a row start to the next segment's
+// start (or the line's end), a few thousand units.
 struct Segment
 {
     qsizetype start = 0;
@@ -49,11 +49,12 @@ struct Row
     bool operator==(const Row &other) const { return segment == other.segment && index == other.index; }
 };
 
-// The visual rows of a text, laid out on demand and never all at once: a line is laid
-// out in segments, each started where the previous one's last whole row ends, so the
-// rows are those of one layout of the whole line. Where the rows far into a long line
-// are asked for first, a segment starts at an estimated row start instead, which is
-// then kept so that rows shown do not move while the text stays the same.
+// The visual rows of a text, laid out on demand and never all at once. A line up to a
+// segment long is one segment. A longer one is cut into segments at row starts of the
+// whole line: the first row start a segment's length after the previous cut, found by
+// RowBreaker from the line's start (and kept), so every row is one that a layout of
+// the whole line gives and where a row starts depends on the text alone, however the
+// view got there. Each segment is laid out by QTextLayout.
 class ViewLayout
 {
 public:
@@ -61,14 +62,14 @@ public:
     ~ViewLayout();
 
     void setStorage(const TextStorage *storage);
-    /// These forget every layout; `keep` stays a row start (the top of the view).
-    void setFont(const QFont &font, qsizetype keep = -1);
-    void setWidth(qreal width, qsizetype keep = -1);
-    void setAlignment(Qt::Alignment alignment, qsizetype keep = -1);
-    void setPaintDevice(QPaintDevice *device, qsizetype keep = -1);
+    void setFont(const QFont &font);
+    void setWidth(qreal width);
+    void setAlignment(Qt::Alignment alignment);
+    void setPaintDevice(QPaintDevice *device);
     /// Room above the first row of the text.
     void setTopMargin(qreal margin);
-    void reset(qsizetype keep = -1);
+    /// Forgets every layout and every cut.
+    void reset();
 
     const QFont &font() const { return m_font; }
     qreal width() const { return m_width; }
@@ -81,31 +82,34 @@ public:
     std::optional<Row> next(const Row &row);
     std::optional<Row> previous(const Row &row);
 
+    /// Whether the rows at `position` are found without going through much of its line
+    /// (they may be far into a long line whose rows before them are not known yet).
+    bool rowsKnownNear(qsizetype position) const;
+
     /// The text changed as TextDocument::changed says; the storage has the new text.
     void textChanged(qsizetype position, qsizetype removed, qsizetype inserted);
 
-    /// The most units laid out at once (tests use small ones to see the seams).
+    /// The most units laid out at once, about (tests use small ones to see the seams).
     qsizetype segmentLength() const { return m_segmentLength; }
     void setSegmentLength(qsizetype length);
 
 private:
-    enum class Mark {
-        Verified,   // a row start found by laying out from the line's start
-        Unverified, // was one before an edit ahead of it: checked when reached
-        Pinned,     // an estimated row start, kept as it is
+    struct Span
+    {
+        qsizetype start;
+        qsizetype end;
+        bool endsLine;
     };
 
-    std::shared_ptr<Segment> segmentFrom(qsizetype start);
-    std::shared_ptr<Segment> build(qsizetype start);
+    Span spanAt(qsizetype position);
+    qsizetype nextCut(qsizetype start, qsizetype lineEnd);
+    std::shared_ptr<Segment> segmentFor(const Span &span);
     void layOut(Segment &segment, const QString &text) const;
     void remember(const std::shared_ptr<Segment> &segment);
     void dropCached(qsizetype start);
-    void addMark(qsizetype position, Mark mark);
-    void eraseMark(qsizetype position);
-    qsizetype lineStartNear(qsizetype position) const;
-    bool sameLineNear(qsizetype mark, qsizetype position) const;
-    qsizetype estimatedRowStart(qsizetype position, qsizetype lineStart) const;
+    void forgetLayouts();
     bool isLineStart(qsizetype position) const;
+    qsizetype cutReach() const;
     Row rowIn(const std::shared_ptr<Segment> &segment, qsizetype position) const;
 
     const TextStorage *m_storage;
@@ -116,9 +120,11 @@ private:
     qsizetype m_segmentLength = 4000;
     qreal m_topMargin = 0;
     mutable qreal m_rowHeight = -1;
+    RowBreaker m_breaker;
 
-    // Row starts inside lines at which segments begin (line starts are implied).
-    std::map<qsizetype, Mark> m_marks;
+    // The cuts of long lines, each segment's start with its end; a line's cuts are the
+    // first ones from its start on, with none missing.
+    std::map<qsizetype, qsizetype> m_cuts;
     // Laid-out segments by start, the least recently used dropped beyond a budget.
     std::map<qsizetype, std::shared_ptr<Segment>> m_cache;
     qsizetype m_cachedUnits = 0;

@@ -43,6 +43,8 @@ private slots:
     void wrapOfALongLineEqualsOneWholeLayout_data();
     void wrapOfALongLineEqualsOneWholeLayout();
     void pageKeysAndCtrlEndScrollTheCaretIntoView();
+    void rowsOfALongLineAreThoseOfTheWholeLineAfterEveryJump_data();
+    void rowsOfALongLineAreThoseOfTheWholeLineAfterEveryJump();
     void draggingOutOfTheViewScrollsAndSelects();
     void resizingKeepsTheTopRow();
     void aTenMegabyteLineTakesAKeyInTheMiddle();
@@ -610,6 +612,96 @@ void tst_TextView::pageKeysAndCtrlEndScrollTheCaretIntoView()
     QVERIFY(view->topPosition() != top);
     QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(view->topPosition(), 0);
+}
+
+void tst_TextView::rowsOfALongLineAreThoseOfTheWholeLineAfterEveryJump_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("jump");
+    for (const QString kind : {u"words"_s, u"hex digits"_s}) {
+        for (const QString jump : {u"Ctrl+End"_s, u"PageUp from the end"_s, u"PageDown from the start"_s,
+                                   u"the bar to the middle"_s, u"the wheel up from the end"_s})
+            QTest::addRow("%s, %s", qPrintable(kind), qPrintable(jump)) << kind << jump;
+    }
+}
+
+void tst_TextView::rowsOfALongLineAreThoseOfTheWholeLineAfterEveryJump()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, jump);
+    QString line;
+    for (unsigned i = 0; line.size() < 200'000; ++i)
+        line += kind == u"words" ? u"word%1 "_s.arg(i * 2654435761u % 997) : QString::number(i * 2654435761u, 16);
+    view->resize(517, 300);
+    setText(line);
+    // One layout of the whole line, once for each kind.
+    static QHash<QString, QList<QPair<qsizetype, qsizetype>>> wholeRows;
+    if (!wholeRows.contains(kind)) {
+        QTextLayout whole(line, view->font(), view->viewport());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        whole.setTextOption(option);
+        whole.beginLayout();
+        for (QTextLine row = whole.createLine(); row.isValid(); row = whole.createLine()) {
+            row.setLineWidth(view->wrapWidth());
+            wholeRows[kind].append({row.textStart(), row.textLength()});
+        }
+        whole.endLayout();
+    }
+    const QList<QPair<qsizetype, qsizetype>> &expected = wholeRows[kind];
+
+    if (jump == u"Ctrl+End") {
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    } else if (jump == u"PageUp from the end") {
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        for (int i = 0; i < 30; ++i)
+            QTest::keyClick(view, Qt::Key_PageUp);
+    } else if (jump == u"PageDown from the start") {
+        for (int i = 0; i < 30; ++i)
+            QTest::keyClick(view, Qt::Key_PageDown);
+    } else if (jump == u"the bar to the middle") {
+        view->viewport()->repaint();
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+        view->setCaretPosition(view->topPosition());
+    } else {
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        for (int i = 0; i < 40; ++i) {
+            QWheelEvent wheel(QPointF(50, 50), view->mapToGlobal(QPointF(50, 50)), {}, QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(view->viewport(), &wheel);
+        }
+        view->setCaretPosition(view->topPosition());
+    }
+    QVERIFY(view->topPosition() > 0);
+
+    // Every row shown is the whole line's, in order from the top.
+    qsizetype index = 0;
+    for (; index < expected.size() && expected[index].first != view->topPosition(); ++index) {
+    }
+    QVERIFY2(index < expected.size(), "the top is a row start of the whole line");
+    std::optional<Row> row = view->rowLayout().rowAt(view->topPosition());
+    for (int shown = 0; shown < 20 && row; ++shown, ++index, row = view->rowLayout().next(*row))
+        QCOMPARE((QPair<qsizetype, qsizetype>{row->start(), row->length()}), expected[index]);
+
+    // Up, Home and End go by those rows.
+    const auto rowOf = [&](qsizetype position) {
+        qsizetype i = 0;
+        while (i + 1 < expected.size() && expected[i + 1].first <= position)
+            ++i;
+        return expected[i];
+    };
+    for (int up = 0; up < 3; ++up) {
+        const auto before = rowOf(view->caretPosition());
+        QTest::keyClick(view, Qt::Key_Up);
+        const auto now = rowOf(view->caretPosition());
+        QCOMPARE(now.first + now.second, before.first);
+        QTest::keyClick(view, Qt::Key_Home);
+        QCOMPARE(view->caretPosition(), now.first);
+        QTest::keyClick(view, Qt::Key_End);
+        const qsizetype end = now.first + now.second;
+        QCOMPARE(view->caretPosition(), end - 1); // before the blank it wrapped at, or its last digit
+        QCOMPARE(rowOf(view->caretPosition()), now);
+    }
 }
 
 void tst_TextView::draggingOutOfTheViewScrollsAndSelects()

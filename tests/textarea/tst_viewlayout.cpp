@@ -97,7 +97,8 @@ private slots:
     void segmentedLineWrapsAsOneWholeLayout();
     void rowsAfterEditsAreThoseOfTheNewText_data();
     void rowsAfterEditsAreThoseOfTheNewText();
-    void rowsFarIntoALineStayWhereTheyWereShown();
+    void rowsFarIntoALineAreThoseOfTheWholeLine_data();
+    void rowsFarIntoALineAreThoseOfTheWholeLine();
     void positionsMapToTheirRows();
     void rowsStayWholeAndInOrderThroughJumpsAndEdits();
 };
@@ -171,33 +172,42 @@ void tst_ViewLayout::rowsAfterEditsAreThoseOfTheNewText()
     }
 }
 
-void tst_ViewLayout::rowsFarIntoALineStayWhereTheyWereShown()
+void tst_ViewLayout::rowsFarIntoALineAreThoseOfTheWholeLine_data()
 {
-    const QString text = textOfKind(u"prose"_s, 200'000);
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("prose") << u"prose"_s;
+    QTest::newRow("no break opportunity") << u"hex"_s;
+    QTest::newRow("long words") << u"long words"_s;
+}
+
+void tst_ViewLayout::rowsFarIntoALineAreThoseOfTheWholeLine()
+{
+    QFETCH(QString, kind);
+    const QString text = textOfKind(kind, 60'000);
     const TextStorage storage(text);
+    const Rows whole = wholeLineRows(text, QFont(), 300);
     ViewLayout layout(&storage);
     layout.setFont(QFont());
     layout.setWidth(300);
     layout.setSegmentLength(1000);
 
-    // The rows at the end of the line, laid out without the line before them.
+    // The rows at the end of the line, laid out without the line before them, and back.
     std::optional<Row> row = layout.rowAt(text.size());
     QVERIFY(row->isLastOfLine());
     Rows shown;
     for (int i = 0; i < 40 && row; ++i, row = layout.previous(*row))
         shown.prepend({row->start(), row->length()});
-    QCOMPARE(shown.size(), 40);
-    QCOMPARE(shown.last().first + shown.last().second, text.size());
-    for (qsizetype i = 1; i < shown.size(); ++i)
-        QCOMPARE(shown[i].first, shown[i - 1].first + shown[i - 1].second); // no gap, no overlap
+    QCOMPARE(shown, whole.last(40));
 
-    // Elsewhere laid out meanwhile, the rows shown come back the same.
-    layout.rowAt(0);
-    layout.rowAt(text.size() / 2);
-    Rows again;
-    for (row = layout.rowAt(shown.first().first); row && again.size() < shown.size(); row = layout.next(*row))
-        again.append({row->start(), row->length()});
-    QCOMPARE(again, shown);
+    // In the middle, reached from elsewhere, and walked from the start: the same rows.
+    layout.reset();
+    row = layout.rowAt(text.size() / 2);
+    const qsizetype index = whole.indexOf(Rows::value_type{row->start(), row->length()});
+    QVERIFY(index > 0);
+    for (qsizetype i = index; i < index + 40; ++i, row = layout.next(*row))
+        QCOMPARE((Rows::value_type{row->start(), row->length()}), whole[i]);
+    layout.reset();
+    QCOMPARE(allRows(layout), whole);
 }
 
 void tst_ViewLayout::positionsMapToTheirRows()

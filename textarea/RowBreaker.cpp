@@ -1,0 +1,205 @@
+#include "RowBreaker.h"
+
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace textarea {
+
+namespace {
+
+bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+char32_t codeAt(QStringView text, qsizetype at)
+{
+    const QChar c = text[at];
+    if (c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text[at + 1]);
+    return c.unicode();
+}
+
+QString fromCode(char32_t code)
+{
+    return QString::fromUcs4(&code, 1);
+}
+
+} // namespace
+
+void RowBreaker::setFont(const QFont &font, QPaintDevice *device)
+{
+    m_font = font;
+    m_device = device;
+    m_latin.fill(Metrics{});
+    m_others.clear();
+    m_asciiPairs.assign(128 * 128, Pair{});
+    m_otherPairs.clear();
+}
+
+const RowBreaker::Pair &RowBreaker::pair(char32_t first, char32_t second)
+{
+    Pair *known = first < 128 && second < 128 ? &m_asciiPairs[first * 128 + second] : nullptr;
+    if (known && known->kerning > -1e8) [[likely]]
+        return *known;
+    const quint64 key = quint64(first) << 32 | second;
+    if (!known) {
+        const auto found = m_otherPairs.constFind(key);
+        if (found != m_otherPairs.constEnd())
+            return *found;
+    }
+    const QString one = fromCode(first);
+    const QString two = fromCode(second);
+    QTextLayout layout(one + two, m_font, m_device);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    qsizetype glyphs = 0;
+    for (const QGlyphRun &run : layout.glyphRuns())
+        glyphs += run.glyphIndexes().size();
+    const QFontMetricsF fontMetrics(m_font, m_device);
+    Pair measured;
+    measured.kerning = line.cursorToX(int(one.size() + two.size())) - fontMetrics.horizontalAdvance(one)
+        - fontMetrics.horizontalAdvance(two);
+    measured.joined = glyphs == 1;
+    if (known)
+        return *known = measured;
+    return *m_otherPairs.insert(key, measured);
+}
+
+RowBreaker::Step RowBreaker::step(QStringView text, qsizetype at, bool complete)
+{
+    const qsizetype size = text.size();
+    // Most text is ASCII: its advances and pairs come straight from the tables.
+    const char16_t c = text[at].unicode();
+    if (c < 128) {
+        const Metrics &glyph = m_latin[c].advance >= 0 ? m_latin[c] : metrics(text, at);
+        if (at + 1 >= size)
+            return complete ? Step{at + 1, glyph.advance, glyph.overhang} : Step{};
+        const char16_t n = text[at + 1].unicode();
+        if (n < 128) {
+            const Pair &after = pair(c, n);
+            if (!after.joined)
+                return Step{at + 1, glyph.advance + after.kerning, glyph.overhang};
+        }
+    }
+    Step step;
+    qsizetype last = at;
+    step.next = nextCharacter(text, at);
+    step.advance = metrics(text, at).advance;
+    step.overhang = metrics(text, at).overhang;
+    if (step.next >= size) {
+        if (!complete)
+            step.next = -1; // its kerning with what follows is not known yet
+        return step;
+    }
+    const Pair *after = &pair(codeAt(text, last), codeAt(text, step.next));
+    if (after->joined) {
+        step.advance += after->kerning + metrics(text, step.next).advance;
+        step.overhang = metrics(text, step.next).overhang;
+        last = step.next;
+        step.next = nextCharacter(text, last);
+        if (step.next >= size) {
+            if (!complete)
+                step.next = -1;
+            return step;
+        }
+        after = &pair(codeAt(text, last), codeAt(text, step.next));
+    }
+    if (!after->joined)
+        step.advance += after->kerning;
+    return step;
+}
+
+const RowBreaker::Metrics &RowBreaker::metrics(QStringView text, qsizetype at)
+{
+    const QChar c = text[at];
+    const char32_t code = codeAt(text, at);
+    Metrics *known = code < 256 ? &m_latin[code] : nullptr;
+    if (!known) {
+        const auto found = m_others.constFind(code);
+        if (found != m_others.constEnd())
+            return *found;
+    } else if (known->advance >= 0) {
+        return *known;
+    }
+    const QFontMetricsF fontMetrics(m_font, m_device);
+    Metrics measured;
+    if (code > 0xffff) {
+        measured.advance = fontMetrics.horizontalAdvance(text.sliced(at, 2).toString());
+    } else {
+        measured.advance = fontMetrics.horizontalAdvance(c);
+        measured.overhang = std::max<qreal>(0, -fontMetrics.rightBearing(c));
+    }
+    if (known)
+        return *known = measured;
+    return *m_others.insert(code, measured);
+}
+
+qsizetype RowBreaker::nextCharacter(QStringView text, qsizetype at) const
+{
+    // A row breaks between graphemes: a surrogate pair and a letter's marks stay whole.
+    ++at;
+    if (at < text.size() && text[at].isLowSurrogate() && text[at - 1].isHighSurrogate())
+        ++at;
+    while (at < text.size() && text[at].unicode() >= 0x300 && text[at].isMark())
+        ++at;
+    return at;
+}
+
+qsizetype RowBreaker::rowEnd(QStringView text, qsizetype from, bool complete)
+{
+    // As QTextLayout wraps at word boundaries or anywhere: a word goes on the row while
+    // it fits with its last glyph's overhang; one that does not starts the next row; a
+    // word wider than a row alone fills rows character by character.
+    // Each advance is kerned with the character after it, so the text must reach past
+    // the characters measured.
+    const qsizetype size = text.size();
+    qreal x = 0;
+    qsizetype at = from;
+    while (at < size) {
+        qreal word = 0;
+        qreal overhang = 0;
+        qsizetype end = at;
+        bool fits = true;
+        qsizetype filled = -1; // where a word alone on its row is cut, found on the way
+        qsizetype first = -1;  // the end of its first character, a row's least
+        while (end < size && !isBlank(text[end])) {
+            const Step glyph = step(text, end, complete);
+            if (glyph.next < 0)
+                return -1; // the word may go on past the text at hand
+            if (at == from && filled < 0 && end > at && word + glyph.advance + glyph.overhang > m_width)
+                filled = end;
+            if (end == at)
+                first = glyph.next;
+            word += glyph.advance;
+            overhang = glyph.overhang;
+            end = glyph.next;
+            if (x + word > m_width) {
+                fits = false;
+                break;
+            }
+        }
+        if (fits && x + word + overhang <= m_width) {
+            x += word;
+            for (; end < size && isBlank(text[end]); ++end) {
+                const Step blank = step(text, end, complete);
+                if (blank.next < 0)
+                    return -1; // whether the next word fits is not known yet
+                if (text[end] == u'\t' && m_tabStop > 0)
+                    x = (std::floor(x / m_tabStop) + 1) * m_tabStop;
+                else
+                    x += blank.advance;
+            }
+            at = end;
+            continue;
+        }
+        if (at > from)
+            return at;
+        // Alone on its row and too wide: as many characters as fit, one at least.
+        return filled > at ? filled : first;
+    }
+    return size;
+}
+
+} // namespace textarea
