@@ -5,6 +5,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace textarea {
 
@@ -34,6 +35,7 @@ void RowBreaker::setFont(const QFont &font, QPaintDevice *device)
     m_latin.fill(Metrics{});
     m_others.clear();
     m_asciiPairs.assign(128 * 128, Pair{});
+    m_pairAdvances.assign(128 * 128, std::numeric_limits<float>::quiet_NaN());
     m_otherPairs.clear();
 }
 
@@ -79,8 +81,10 @@ RowBreaker::Step RowBreaker::step(QStringView text, qsizetype at, bool complete)
         const char16_t n = text[at + 1].unicode();
         if (n < 128) {
             const Pair &after = pair(c, n);
-            if (!after.joined)
+            if (!after.joined) {
+                m_pairAdvances[c * 128 + n] = float(glyph.advance + after.kerning);
                 return Step{at + 1, glyph.advance + after.kerning, glyph.overhang};
+            }
         }
     }
     Step step;
@@ -147,6 +151,21 @@ qsizetype RowBreaker::nextCharacter(QStringView text, qsizetype at) const
     return at;
 }
 
+RowBreaker::Step RowBreaker::quickStep(QStringView text, qsizetype at, bool complete)
+{
+    // Two ASCII characters measured before: from the table, the rest the slow way.
+    if (at + 1 < text.size()) {
+        const char16_t c = text[at].unicode();
+        const char16_t n = text[at + 1].unicode();
+        if ((c | n) < 128) {
+            const float advance = m_pairAdvances[c * 128 + n];
+            if (advance == advance) [[likely]]
+                return Step{at + 1, advance, m_latin[c].overhang};
+        }
+    }
+    return step(text, at, complete);
+}
+
 qsizetype RowBreaker::rowEnd(QStringView text, qsizetype from, bool complete)
 {
     // As QTextLayout wraps at word boundaries or anywhere: a word goes on the row while
@@ -165,7 +184,7 @@ qsizetype RowBreaker::rowEnd(QStringView text, qsizetype from, bool complete)
         qsizetype filled = -1; // where a word alone on its row is cut, found on the way
         qsizetype first = -1;  // the end of its first character, a row's least
         while (end < size && !isBlank(text[end])) {
-            const Step glyph = step(text, end, complete);
+            const Step glyph = quickStep(text, end, complete);
             if (glyph.next < 0)
                 return -1; // the word may go on past the text at hand
             if (at == from && filled < 0 && end > at && word + glyph.advance + glyph.overhang > m_width)
@@ -183,7 +202,7 @@ qsizetype RowBreaker::rowEnd(QStringView text, qsizetype from, bool complete)
         if (fits && x + word + overhang <= m_width) {
             x += word;
             for (; end < size && isBlank(text[end]); ++end) {
-                const Step blank = step(text, end, complete);
+                const Step blank = quickStep(text, end, complete);
                 if (blank.next < 0)
                     return -1; // whether the next word fits is not known yet
                 if (text[end] == u'\t' && m_tabStop > 0)

@@ -50,6 +50,7 @@ private:
     const Metrics &metrics(QStringView text, qsizetype at);
     const Pair &pair(char32_t first, char32_t second);
     Step step(QStringView text, qsizetype at, bool complete);
+    Step quickStep(QStringView text, qsizetype at, bool complete);
     qsizetype nextCharacter(QStringView text, qsizetype at) const;
 
     QFont m_font;
@@ -59,6 +60,9 @@ private:
     std::array<Metrics, 256> m_latin;
     QHash<char32_t, Metrics> m_others;
     std::vector<Pair> m_asciiPairs;
+    // An ASCII character's advance kerned with the next, by pair: NaN until measured
+    // (or where the two join), which the slow way then does.
+    std::vector<float> m_pairAdvances;
     QHash<quint64, Pair> m_otherPairs;
 };
 
