@@ -96,6 +96,7 @@ void TextView::setDocument(TextDocument *document)
     m_caret = m_anchor = 0;
     m_desiredX = -1;
     m_preedit.clear();
+    m_layout->setPreedit(0, {}, {});
     invalidateShown();
     m_bottomTop = -1;
     m_barDirty = true;
@@ -160,6 +161,8 @@ void TextView::documentChanged(qsizetype position, qsizetype removed, qsizetype 
     m_desiredX = -1;
     m_caret = snapped(moved(m_caret));
     m_anchor = snapped(moved(m_anchor));
+    if (!m_preedit.isEmpty())
+        m_layout->setPreedit(m_caret, m_preedit, m_preeditFormats); // composed at the caret still
     if (whole) {
         m_top = 0;
         m_topOffset = 0;
@@ -267,6 +270,8 @@ void TextView::setReadOnly(bool readOnly)
     m_readOnly = readOnly;
     setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
     m_preedit.clear();
+    m_layout->setPreedit(0, {}, {});
+    invalidateShown();
     viewport()->update();
 }
 
@@ -500,8 +505,10 @@ std::optional<TextView::ShownRow> TextView::shownRowOf(qsizetype position) const
 
 qreal TextView::caretX(const Row &row, qsizetype position) const
 {
-    const qsizetype offset = std::clamp<qsizetype>(position, row.start(), row.end()) - row.segment->start;
-    return row.line().cursorToX(int(offset));
+    // The caret of text being composed is where the input method puts it within it.
+    const bool composing = position == m_caret && !m_preedit.isEmpty() && row.segment->preeditAt >= 0
+        && position - row.segment->start == row.segment->preeditAt;
+    return row.xOf(position, composing ? m_preeditCursor : 0);
 }
 
 QRectF TextView::caretRect(qsizetype position) const
@@ -523,7 +530,7 @@ qsizetype TextView::positionAt(const QPointF &point) const
             hit = &candidate;
     }
     const Row &row = hit->row;
-    qsizetype position = row.segment->start + row.line().xToCursor(point.x() - leftMargin());
+    qsizetype position = row.positionAt(point.x() - leftMargin());
     // Past a wrapped row's end is its last character, not the next row's start.
     if (position >= row.end() && !row.isLastOfLine() && row.length() > 0)
         position = std::max(row.start(), previousCharacter(row.end()));

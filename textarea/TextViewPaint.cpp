@@ -38,8 +38,8 @@ void TextView::paintEvent(QPaintEvent *event)
             QList<QTextLayout::FormatRange> selections;
             if (selectionTo > segment.start && selectionFrom < segment.end()) {
                 QTextLayout::FormatRange range;
-                range.start = int(std::max(selectionFrom, segment.start) - segment.start);
-                range.length = int(std::min(selectionTo, segment.end()) - segment.start) - range.start;
+                range.start = segment.toLayout(std::max(selectionFrom, segment.start) - segment.start);
+                range.length = segment.toLayout(std::min(selectionTo, segment.end()) - segment.start) - range.start;
                 range.format = selected;
                 selections.append(range);
             }
@@ -71,17 +71,9 @@ void TextView::paintEvent(QPaintEvent *event)
     if (caret.isNull())
         return;
     if (!m_preedit.isEmpty()) {
-        // Text being composed shows at the caret, underlined, until it is committed.
-        QFont underlined = font();
-        underlined.setUnderline(true);
-        const QFontMetricsF metrics(underlined, viewport());
-        const QRectF box(caret.left(), caret.top(), metrics.horizontalAdvance(m_preedit) + caret.width(),
-                         caret.height());
-        painter.fillRect(box, colors.brush(QPalette::Base));
-        painter.setFont(underlined);
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_preedit);
-        caret.moveLeft(box.right() - caret.width());
-        painter.fillRect(caret, colors.brush(QPalette::Text));
+        // Within text being composed: the input method's caret, if it shows one.
+        if (m_preeditCaretShown)
+            painter.fillRect(caret, colors.brush(QPalette::Text));
         return;
     }
     const TextStorage &text = m_document->storage();

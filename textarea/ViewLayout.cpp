@@ -187,9 +187,24 @@ bool ViewLayout::rowsKnownNear(qsizetype position) const
     return position - known <= 4 * m_segmentLength;
 }
 
+void ViewLayout::setPreedit(qsizetype position, const QString &text, const QList<QTextLayout::FormatRange> &formats)
+{
+    // The segments that showed it and that will show it are laid out anew.
+    for (const qsizetype at : {m_preeditPosition, position}) {
+        if (at < 0)
+            continue;
+        auto cached = m_cache.upper_bound(at);
+        if (cached != m_cache.begin() && std::prev(cached)->second->end() >= at)
+            dropCached(std::prev(cached)->first);
+    }
+    m_preeditPosition = text.isEmpty() ? -1 : position;
+    m_preedit = text;
+    m_preeditFormats = formats;
+}
+
 Row ViewLayout::rowIn(const std::shared_ptr<Segment> &segment, qsizetype position) const
 {
-    const qsizetype offset = position - segment->start;
+    const qsizetype offset = segment->toLayout(position - segment->start);
     int low = 0;
     int high = segment->rowCount - 1;
     while (low < high) {
@@ -248,6 +263,12 @@ std::shared_ptr<Segment> ViewLayout::segmentFor(const Span &span)
     }
     auto segment = std::make_shared<Segment>();
     segment->start = span.start;
+    const bool composing = m_preeditPosition >= span.start
+        && (m_preeditPosition < span.end || (m_preeditPosition == span.end && span.endsLine));
+    if (composing) {
+        segment->preeditAt = int(m_preeditPosition - span.start);
+        segment->preeditLength = int(m_preedit.size());
+    }
     layOut(*segment, m_storage->text(span.start, span.end - span.start));
     const QTextLayout &layout = *segment->layout;
     segment->rowCount = layout.lineCount();
@@ -267,6 +288,14 @@ void ViewLayout::layOut(Segment &segment, const QString &text) const
     QTextLayout &layout = *segment.layout;
     layout.setTextOption(m_option);
     layout.setCacheEnabled(true);
+    if (segment.preeditAt >= 0) {
+        // Composed text pushes the text after it aside, drawn as the input method says.
+        layout.setPreeditArea(segment.preeditAt, m_preedit);
+        QList<QTextLayout::FormatRange> formats = m_preeditFormats;
+        for (QTextLayout::FormatRange &range : formats)
+            range.start += segment.preeditAt;
+        layout.setFormats(formats);
+    }
     layout.beginLayout();
     qreal y = 0;
     for (;;) {

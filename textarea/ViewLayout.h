@@ -7,6 +7,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,8 +28,23 @@ struct Segment
     qreal topMargin = 0;   // room above the text's first row
     std::unique_ptr<QTextLayout> layout;
     quint64 used = 0;
+    // Text an input method is composing, laid out at this offset but not in the text.
+    int preeditAt = -1;
+    int preeditLength = 0;
 
     qsizetype end() const { return start + length; }
+    /// An offset in the text to one in the layout, and back (within the composed text
+    /// is at its place).
+    int toLayout(qsizetype offset) const
+    {
+        return int(preeditAt >= 0 && offset > preeditAt ? offset + preeditLength : offset);
+    }
+    qsizetype fromLayout(int index) const
+    {
+        if (preeditAt < 0 || index <= preeditAt)
+            return index;
+        return std::max<qsizetype>(preeditAt, index - preeditLength);
+    }
 };
 
 // One visual row: a line of a segment's layout.
@@ -38,9 +54,22 @@ struct Row
     int index = 0;
 
     QTextLine line() const { return segment->layout->lineAt(index); }
-    qsizetype start() const { return segment->start + line().textStart(); }
-    qsizetype length() const { return line().textLength(); }
-    qsizetype end() const { return start() + length(); }
+    qsizetype start() const { return segment->start + segment->fromLayout(line().textStart()); }
+    qsizetype end() const
+    {
+        const QTextLine shown = line();
+        return segment->start + segment->fromLayout(shown.textStart() + shown.textLength());
+    }
+    qsizetype length() const { return end() - start(); }
+    /// Where `position` (clamped to the row) is drawn, `extra` units into the layout
+    /// past it (into composed text).
+    qreal xOf(qsizetype position, int extra = 0) const
+    {
+        const qsizetype offset = std::clamp(position, start(), end()) - segment->start;
+        return line().cursorToX(segment->toLayout(offset) + extra);
+    }
+    /// The position nearest to `x`.
+    qsizetype positionAt(qreal x) const { return segment->start + segment->fromLayout(line().xToCursor(x)); }
     /// The row's height, with the room above it for the text's first row.
     qreal height() const { return line().height() + textTop(); }
     /// Where the row's text begins below its top.
@@ -81,6 +110,10 @@ public:
     Row rowAt(qsizetype position);
     std::optional<Row> next(const Row &row);
     std::optional<Row> previous(const Row &row);
+
+    /// Lays out `text` at `position` as an input method's composed text, drawn with
+    /// `formats` (offsets within it); an empty text ends it.
+    void setPreedit(qsizetype position, const QString &text, const QList<QTextLayout::FormatRange> &formats);
 
     /// Whether the rows at `position` are found without going through much of its line
     /// (they may be far into a long line whose rows before them are not known yet).
@@ -129,6 +162,9 @@ private:
     std::map<qsizetype, std::shared_ptr<Segment>> m_cache;
     qsizetype m_cachedUnits = 0;
     quint64 m_clock = 0;
+    qsizetype m_preeditPosition = -1;
+    QString m_preedit;
+    QList<QTextLayout::FormatRange> m_preeditFormats;
 };
 
 } // namespace textarea
