@@ -48,12 +48,16 @@ void TextView::paintEvent(QPaintEvent *event)
             painter.setClipRect(clip);
             segment.layout->draw(&painter, QPointF(left, top), selections, clip.adjusted(0, 0, 0, -0.01));
             painter.restore();
-            // A selected line break shows as a space's width after its line.
+            // A selected line break shows as a space's width after its line: past the
+            // row's last glyph in the line's direction, so it covers none.
             const Row &end = shown[last].row;
             if (end.isLastOfLine() && selectionFrom <= end.end() && selectionTo > end.end()) {
-                const qreal x = left + caretX(end, end.end());
                 const qreal width = QFontMetricsF(font(), viewport()).horizontalAdvance(u' ');
-                painter.fillRect(QRectF(x, shown[last].y + end.textTop(), width, end.line().height()),
+                const QRectF drawn = end.line().naturalTextRect();
+                const qreal atEnd = caretX(end, end.end());
+                const qreal x = segment.rightToLeft ? std::min(atEnd, drawn.left()) - width
+                                                    : std::max(atEnd, drawn.right());
+                painter.fillRect(QRectF(left + x, shown[last].y + end.textTop(), width, end.line().height()),
                                  colors.brush(QPalette::Highlight));
             }
         }

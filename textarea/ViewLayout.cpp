@@ -157,14 +157,14 @@ ViewLayout::Span ViewLayout::spanAt(qsizetype position)
     const qsizetype lineStart = m_storage->lineStart(line);
     const qsizetype lineEnd = m_storage->lineEnd(line);
     if (lineEnd - lineStart <= m_segmentLength)
-        return {lineStart, lineEnd, true};
+        return {lineStart, lineEnd, true, lineStart};
     // On from the last cut known in this line, or from its start.
     qsizetype start = lineStart;
     if (auto after = m_cuts.upper_bound(position); after != m_cuts.begin()) {
         const auto cut = std::prev(after);
         if (cut->first >= lineStart) {
             if (position < cut->second || cut->second == lineEnd)
-                return {cut->first, cut->second, cut->second == lineEnd};
+                return {cut->first, cut->second, cut->second == lineEnd, lineStart};
             start = cut->second;
         }
     }
@@ -172,7 +172,7 @@ ViewLayout::Span ViewLayout::spanAt(qsizetype position)
         const qsizetype end = nextCut(start, lineEnd);
         m_cuts.emplace(start, end);
         if (position < end || end == lineEnd)
-            return {start, end, end == lineEnd};
+            return {start, end, end == lineEnd, lineStart};
         start = end;
     }
 }
@@ -269,7 +269,9 @@ std::shared_ptr<Segment> ViewLayout::segmentFor(const Span &span)
         segment->preeditAt = int(m_preeditPosition - span.start);
         segment->preeditLength = int(m_preedit.size());
     }
-    layOut(*segment, m_storage->text(span.start, span.end - span.start));
+    const QString text = m_storage->text(span.start, span.end - span.start);
+    segment->rightToLeft = isRightToLeftLine(span, text);
+    layOut(*segment, text);
     const QTextLayout &layout = *segment->layout;
     segment->rowCount = layout.lineCount();
     segment->length = span.end - span.start;
@@ -282,11 +284,23 @@ std::shared_ptr<Segment> ViewLayout::segmentFor(const Span &span)
     return segment;
 }
 
+bool ViewLayout::isRightToLeftLine(const Span &span, const QString &text) const
+{
+    // The first strong letter within reach of the line's start decides.
+    constexpr qsizetype reach = 4096;
+    if (span.start == span.lineStart && (text.size() >= reach || span.endsLine))
+        return QStringView(text).first(std::min(text.size(), reach)).isRightToLeft();
+    return m_storage->text(span.lineStart, std::min(reach, span.end - span.lineStart)).isRightToLeft();
+}
+
 void ViewLayout::layOut(Segment &segment, const QString &text) const
 {
     segment.layout = std::make_unique<QTextLayout>(text, m_font, m_device);
     QTextLayout &layout = *segment.layout;
-    layout.setTextOption(m_option);
+    // Every segment of a line takes the line's direction, not its own text's.
+    QTextOption option = m_option;
+    option.setTextDirection(segment.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    layout.setTextOption(option);
     layout.setCacheEnabled(true);
     if (segment.preeditAt >= 0) {
         // Composed text pushes the text after it aside, drawn as the input method says.

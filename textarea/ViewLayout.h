@@ -31,6 +31,7 @@ struct Segment
     // Text an input method is composing, laid out at this offset but not in the text.
     int preeditAt = -1;
     int preeditLength = 0;
+    bool rightToLeft = false; // its line's direction, which its first strong letter sets
 
     qsizetype end() const { return start + length; }
     /// An offset in the text to one in the layout, and back (within the composed text
@@ -132,12 +133,14 @@ private:
         qsizetype start;
         qsizetype end;
         bool endsLine;
+        qsizetype lineStart;
     };
 
     Span spanAt(qsizetype position);
     qsizetype nextCut(qsizetype start, qsizetype lineEnd);
     std::shared_ptr<Segment> segmentFor(const Span &span);
     void layOut(Segment &segment, const QString &text) const;
+    bool isRightToLeftLine(const Span &span, const QString &text) const;
     void remember(const std::shared_ptr<Segment> &segment);
     void dropCached(qsizetype start);
     void forgetLayouts();

@@ -36,6 +36,8 @@ private slots:
     void cleanup();
 
     void composedTextPushesTheTextAfterTheCaretAside();
+    void selectedRightToLeftTextKeepsEveryGlyph_data();
+    void selectedRightToLeftTextKeepsEveryGlyph();
 
 private:
     QImage picture() const { return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
@@ -115,6 +117,78 @@ void tst_TextViewPaint::composedTextPushesTheTextAfterTheCaretAside()
     view->document()->setText(u"abcxyz def"_s);
     view->setCaretPosition(6);
     QCOMPARE(committed, picture());
+}
+
+void tst_TextViewPaint::selectedRightToLeftTextKeepsEveryGlyph_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<int>("points");
+    const QList<QPair<const char *, QString>> lines = {
+        {"ends in Hebrew", u"Hebrew: שלום עולם זה טקסט"_s},
+        {"ends in Arabic", u"Arabic: هذا نص"_s},
+        {"Hebrew alone", u"שלום עולם זה טקסט"_s},
+        {"Arabic alone", u"هذا نص عربي"_s},
+        {"Hebrew selected in part", u"abc שלום עולם"_s},
+    };
+    for (const auto &[name, line] : lines) {
+        for (const int alignment : {0, 1, 2}) {
+            for (const int points : {9, 20})
+                QTest::addRow("%s, alignment %d, %d pt", name, alignment, points) << line << alignment << points;
+        }
+    }
+}
+
+void tst_TextViewPaint::selectedRightToLeftTextKeepsEveryGlyph()
+{
+    QFETCH(QString, line);
+    QFETCH(int, alignment);
+    QFETCH(int, points);
+    // Colours whose blue channel tells ink from paper, selected or not: black or yellow
+    // letters on white or blue.
+    QPalette colors = view->palette();
+    colors.setColor(QPalette::Base, Qt::white);
+    colors.setColor(QPalette::Text, Qt::black);
+    colors.setColor(QPalette::Highlight, Qt::blue);
+    colors.setColor(QPalette::HighlightedText, Qt::yellow);
+    view->setPalette(colors);
+    QFont font = view->font();
+    font.setPointSize(points);
+    view->setFont(font);
+    view->setAlignment(alignment);
+    view->document()->setText(line + u"\r\nnext"_s);
+    const bool inPart = line.startsWith(u"abc");
+
+    // As a user selects past the line's end: Ctrl+Home, Shift+Down (or a part of it).
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    if (inPart)
+        view->setSelection(0, line.size() - 3); // to within the Hebrew
+    else
+        QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+    QVERIFY(view->selectionEnd() >= (inPart ? line.size() - 3 : line.size() + 2));
+    const QImage selected = picture();
+    const qsizetype anchor = view->anchorPosition();
+    const qsizetype caret = view->caretPosition();
+    view->setCaretPosition(caret);
+    const QImage plain = picture();
+    QVERIFY(anchor != caret);
+
+    const QRectF row = view->caretRect(0);
+    int ink = 0;
+    int differ = 0;
+    int highlighted = 0;
+    for (int y = int(row.top()); y < int(row.bottom()); ++y) {
+        for (int x = 0; x < plain.width(); ++x) {
+            const bool was = qBlue(plain.pixel(x, y)) < 128;
+            const bool is = qBlue(selected.pixel(x, y)) < 128;
+            ink += was;
+            differ += was != is;
+            highlighted += selected.pixel(x, y) == QColor(Qt::blue).rgb();
+        }
+    }
+    QVERIFY(highlighted > 0);
+    QVERIFY(ink > 20);
+    QVERIFY2(differ * 200 <= ink, qPrintable(u"%1 of %2 ink pixels differ"_s.arg(differ).arg(ink)));
 }
 
 QTEST_MAIN(tst_TextViewPaint)

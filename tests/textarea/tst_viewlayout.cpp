@@ -100,6 +100,7 @@ private slots:
     void rowsFarIntoALineAreThoseOfTheWholeLine_data();
     void rowsFarIntoALineAreThoseOfTheWholeLine();
     void positionsMapToTheirRows();
+    void everySegmentOfALineTakesItsDirection();
     void rowsStayWholeAndInOrderThroughJumpsAndEdits();
 };
 
@@ -208,6 +209,32 @@ void tst_ViewLayout::rowsFarIntoALineAreThoseOfTheWholeLine()
         QCOMPARE((Rows::value_type{row->start(), row->length()}), whole[i]);
     layout.reset();
     QCOMPARE(allRows(layout), whole);
+}
+
+void tst_ViewLayout::everySegmentOfALineTakesItsDirection()
+{
+    // A right-to-left line whose segments start with Latin words, and a left-to-right
+    // one whose segments start with Hebrew ones.
+    const QString hebrew = u"שלום עולם "_s;
+    QString rightToLeft = hebrew;
+    QString leftToRight = u"left "_s;
+    for (int i = 0; i < 400; ++i) {
+        rightToLeft += i % 2 ? hebrew : u"latin words "_s;
+        leftToRight += i % 2 ? u"latin words "_s : hebrew;
+    }
+    const TextStorage storage(rightToLeft + u"\n"_s + leftToRight);
+    ViewLayout layout(&storage);
+    layout.setFont(QFont());
+    layout.setWidth(200);
+    layout.setSegmentLength(300);
+    QSet<Segment *> segments;
+    for (std::optional<Row> row = layout.rowAt(storage.size()); row; row = layout.previous(*row)) {
+        const bool first = row->start() <= rightToLeft.size();
+        QCOMPARE(row->segment->rightToLeft, first);
+        QCOMPARE(row->segment->layout->textOption().textDirection(), first ? Qt::RightToLeft : Qt::LeftToRight);
+        segments.insert(row->segment.get());
+    }
+    QVERIFY(segments.size() > 20);
 }
 
 void tst_ViewLayout::positionsMapToTheirRows()
