@@ -747,6 +747,24 @@ void tst_TextView::resizingKeepsTheTopRow()
 
 void tst_TextView::aTenMegabyteLineTakesAKeyInTheMiddle()
 {
+    // Each row shown is filled: a layout from its start puts the same text on its first row.
+    const auto shownRowsAreFilled = [&] {
+        const TextStorage &storage = view->document()->storage();
+        std::optional<Row> row = view->rowLayout().rowAt(view->topPosition());
+        for (int shown = 0; shown < 15 && row && !row->isLastOfLine(); ++shown, row = view->rowLayout().next(*row)) {
+            QTextLayout alone(storage.text(row->start(), 3 * row->length() + 16), view->font(), view->viewport());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            alone.setTextOption(option);
+            alone.beginLayout();
+            QTextLine first = alone.createLine();
+            first.setLineWidth(view->wrapWidth());
+            alone.endLayout();
+            if (first.textLength() != row->length())
+                return false;
+        }
+        return true;
+    };
     for (const QChar fill : {QChar(u'x'), QChar(0)}) {
         QString line(10'000'000, fill);
         for (qsizetype i = 0; fill == u'x' && i < line.size(); i += 7)
@@ -762,11 +780,13 @@ void tst_TextView::aTenMegabyteLineTakesAKeyInTheMiddle()
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
         QCOMPARE(view->caretPosition(), 10'000'001);
         QVERIFY(!view->caretRect(10'000'001).isNull());
+        QVERIFY(shownRowsAreFilled());
         QTest::keyClick(view, Qt::Key_Backspace);
         QCOMPARE(view->document()->storage().size(), 10'000'000);
         QTest::keyClick(view, Qt::Key_PageUp);
         QVERIFY(view->caretPosition() < 10'000'000);
         QVERIFY(!view->caretRect(view->caretPosition()).isNull());
+        QVERIFY(shownRowsAreFilled());
     }
 }
 
