@@ -166,8 +166,61 @@ RowBreaker::Step RowBreaker::quickStep(QStringView text, qsizetype at, bool comp
     return step(text, at, complete);
 }
 
+float RowBreaker::asciiPairAdvance(QStringView text, qsizetype at)
+{
+    // Measured once, then read from the table; NaN for a pair that joins.
+    const char16_t c = text[at].unicode();
+    const char16_t n = text[at + 1].unicode();
+    const float known = m_pairAdvances[c * 128 + n];
+    if (known == known)
+        return known;
+    const Pair &both = pair(c, n);
+    if (both.joined)
+        return known;
+    return m_pairAdvances[c * 128 + n] = float(metrics(text, at).advance + both.kerning);
+}
+
+qsizetype RowBreaker::asciiRowEnd(QStringView text, qsizetype from)
+{
+    // The same rules as rowEnd's, in one pass over ASCII letters and spaces whose pairs
+    // are in the table; -2 where the row holds anything else, for rowEnd to take.
+    const char16_t *units = text.utf16();
+    const qsizetype size = text.size();
+    qreal x = 0;
+    qsizetype opportunity = -1; // the last word's start after blanks on this row
+    qsizetype fill = -1;        // where the row's first word is cut if it must be
+    bool afterBlank = false;
+    for (qsizetype at = from;; ++at) {
+        if (at + 1 >= size)
+            return -2; // the text's last character: its advance is not kerned
+        const char16_t c = units[at];
+        const char16_t n = units[at + 1];
+        if ((c | n) >= 128 || c == u'\t' || n == u'\t')
+            return -2;
+        const float advance = asciiPairAdvance(text, at);
+        if (advance != advance)
+            return -2;
+        x += advance;
+        if (c == u' ') {
+            afterBlank = true;
+            continue;
+        }
+        if (afterBlank) {
+            afterBlank = false;
+            opportunity = at;
+        }
+        const qreal reach = x + m_latin[c].overhang;
+        if (opportunity < 0 && fill < 0 && at > from && reach > m_width)
+            fill = at;
+        if (x > m_width || (n == u' ' && reach > m_width))
+            return opportunity >= 0 ? opportunity : fill >= 0 ? fill : at + 1;
+    }
+}
+
 qsizetype RowBreaker::rowEnd(QStringView text, qsizetype from, bool complete)
 {
+    if (const qsizetype end = asciiRowEnd(text, from); end != -2)
+        return end;
     // As QTextLayout wraps at word boundaries or anywhere: a word goes on the row while
     // it fits with its last glyph's overhang; one that does not starts the next row; a
     // word wider than a row alone fills rows character by character.

@@ -51,6 +51,8 @@ private:
     const Pair &pair(char32_t first, char32_t second);
     Step step(QStringView text, qsizetype at, bool complete);
     Step quickStep(QStringView text, qsizetype at, bool complete);
+    qsizetype asciiRowEnd(QStringView text, qsizetype from);
+    float asciiPairAdvance(QStringView text, qsizetype at);
     qsizetype nextCharacter(QStringView text, qsizetype at) const;
 
     QFont m_font;
