@@ -13,6 +13,13 @@ namespace {
 
 bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
+constexpr qint32 unknown = std::numeric_limits<qint32>::min();
+
+qint32 toUnits(qreal pixels)
+{
+    return qint32(std::lround(pixels * 64));
+}
+
 char32_t codeAt(QStringView text, qsizetype at)
 {
     const QChar c = text[at];
@@ -28,6 +35,12 @@ QString fromCode(char32_t code)
 
 } // namespace
 
+void RowBreaker::setWidth(qreal width)
+{
+    m_width = width;
+    m_widthUnits = toUnits(width);
+}
+
 void RowBreaker::setFont(const QFont &font, QPaintDevice *device)
 {
     m_font = font;
@@ -35,7 +48,7 @@ void RowBreaker::setFont(const QFont &font, QPaintDevice *device)
     m_latin.fill(Metrics{});
     m_others.clear();
     m_asciiPairs.assign(128 * 128, Pair{});
-    m_pairAdvances.assign(128 * 128, std::numeric_limits<float>::quiet_NaN());
+    m_pairUnits.assign(128 * 128, unknown);
     m_otherPairs.clear();
 }
 
@@ -82,7 +95,8 @@ RowBreaker::Step RowBreaker::step(QStringView text, qsizetype at, bool complete)
         if (n < 128) {
             const Pair &after = pair(c, n);
             if (!after.joined) {
-                m_pairAdvances[c * 128 + n] = float(glyph.advance + after.kerning);
+                m_pairUnits[c * 128 + n] = toUnits(glyph.advance + after.kerning);
+                m_overhangUnits[c] = toUnits(glyph.overhang);
                 return Step{at + 1, glyph.advance + after.kerning, glyph.overhang};
             }
         }
@@ -158,68 +172,97 @@ RowBreaker::Step RowBreaker::quickStep(QStringView text, qsizetype at, bool comp
         const char16_t c = text[at].unicode();
         const char16_t n = text[at + 1].unicode();
         if ((c | n) < 128) {
-            const float advance = m_pairAdvances[c * 128 + n];
-            if (advance == advance) [[likely]]
-                return Step{at + 1, advance, m_latin[c].overhang};
+            const qint32 advance = m_pairUnits[c * 128 + n];
+            if (advance != unknown) [[likely]]
+                return Step{at + 1, advance / 64.0, m_latin[c].overhang};
         }
     }
     return step(text, at, complete);
 }
 
-float RowBreaker::asciiPairAdvance(QStringView text, qsizetype at)
+qint32 RowBreaker::measurePair(char16_t c, char16_t n)
 {
-    // Measured once, then read from the table; NaN for a pair that joins.
-    const char16_t c = text[at].unicode();
-    const char16_t n = text[at + 1].unicode();
-    const float known = m_pairAdvances[c * 128 + n];
-    if (known == known)
-        return known;
+    // Measured once, then read from the table; unknown for a pair that joins, or a tab.
+    if (c == u'\t' || n == u'\t')
+        return unknown;
     const Pair &both = pair(c, n);
     if (both.joined)
-        return known;
-    return m_pairAdvances[c * 128 + n] = float(metrics(text, at).advance + both.kerning);
+        return unknown;
+    const Metrics &glyph = metrics(QStringView(&c, 1), 0);
+    m_overhangUnits[c] = toUnits(glyph.overhang);
+    return m_pairUnits[c * 128 + n] = toUnits(glyph.advance + both.kerning);
 }
 
-qsizetype RowBreaker::asciiRowEnd(QStringView text, qsizetype from)
+template <typename Unit>
+qsizetype RowBreaker::asciiRowEnd(const Unit *units, qsizetype size, qsizetype from)
 {
     // The same rules as rowEnd's, in one pass over ASCII letters and spaces whose pairs
-    // are in the table; -2 where the row holds anything else, for rowEnd to take.
-    const char16_t *units = text.utf16();
-    const qsizetype size = text.size();
-    qreal x = 0;
+    // are in the table: -1 where the text ends first, -2 where the row holds anything
+    // else, for rowEnd to take.
+    const qint32 *advances = m_pairUnits.data();
+    const qint64 width = m_widthUnits;
+    qint64 x = 0;
     qsizetype opportunity = -1; // the last word's start after blanks on this row
     qsizetype fill = -1;        // where the row's first word is cut if it must be
     bool afterBlank = false;
-    for (qsizetype at = from;; ++at) {
+    for (qsizetype at = from;;) {
         if (at + 1 >= size)
-            return -2; // the text's last character: its advance is not kerned
-        const char16_t c = units[at];
-        const char16_t n = units[at + 1];
-        if ((c | n) >= 128 || c == u'\t' || n == u'\t')
+            return -1; // the last character's advance is kerned with what follows
+        const char16_t c = char16_t(units[at]);
+        const char16_t n = char16_t(units[at + 1]);
+        if ((c | n) >= 128)
             return -2;
-        const float advance = asciiPairAdvance(text, at);
-        if (advance != advance)
-            return -2;
+        qsizetype next = at + 1;
+        qint32 advance = advances[c * 128 + n];
+        qint32 overhang = m_overhangUnits[c];
+        if (advance == unknown) [[unlikely]] {
+            advance = measurePair(c, n);
+            if (advance == unknown) {
+                // A ligature: the two are one glyph, kerned with what follows it.
+                if (c == u'\t' || n == u'\t')
+                    return -2;
+                if (at + 2 >= size)
+                    return -1;
+                const char16_t three[3] = {c, n, char16_t(units[at + 2])};
+                if (three[2] >= 128)
+                    return -2;
+                const Step joined = step(QStringView(three, 3), 0, true);
+                if (joined.next != 2)
+                    return -2;
+                advance = toUnits(joined.advance);
+                overhang = toUnits(joined.overhang);
+                next = at + 2;
+            } else {
+                overhang = m_overhangUnits[c];
+            }
+        }
         x += advance;
         if (c == u' ') {
             afterBlank = true;
+            at = next;
             continue;
         }
         if (afterBlank) {
             afterBlank = false;
             opportunity = at;
         }
-        const qreal reach = x + m_latin[c].overhang;
-        if (opportunity < 0 && fill < 0 && at > from && reach > m_width)
+        const qint64 reach = x + overhang;
+        if (opportunity < 0 && fill < 0 && at > from && reach > width)
             fill = at;
-        if (x > m_width || (n == u' ' && reach > m_width))
-            return opportunity >= 0 ? opportunity : fill >= 0 ? fill : at + 1;
+        if (x > width || (units[next] == ' ' && reach > width))
+            return opportunity >= 0 ? opportunity : fill >= 0 ? fill : next;
+        at = next;
     }
+}
+
+qsizetype RowBreaker::asciiRowEnd(QByteArrayView bytes, qsizetype from)
+{
+    return asciiRowEnd(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), from);
 }
 
 qsizetype RowBreaker::rowEnd(QStringView text, qsizetype from, bool complete)
 {
-    if (const qsizetype end = asciiRowEnd(text, from); end != -2)
+    if (const qsizetype end = asciiRowEnd(text.utf16(), text.size(), from); end >= 0)
         return end;
     // As QTextLayout wraps at word boundaries or anywhere: a word goes on the row while
     // it fits with its last glyph's overhang; one that does not starts the next row; a

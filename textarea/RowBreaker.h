@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QByteArrayView>
 #include <QHash>
 #include <QStringView>
 
@@ -20,7 +21,7 @@ class RowBreaker
 {
 public:
     void setFont(const QFont &font, QPaintDevice *device);
-    void setWidth(qreal width) { m_width = width; }
+    void setWidth(qreal width);
     void setTabStop(qreal distance) { m_tabStop = distance; }
 
     /// The end of the row that starts at `from` in `text`: after the last word that fits
@@ -28,6 +29,9 @@ public:
     /// than a row. -1 when the text ends before that is decided and `complete` says more
     /// text follows.
     qsizetype rowEnd(QStringView text, qsizetype from, bool complete);
+    /// The same over ASCII text as stored (its bytes are its units): -1 where the text
+    /// ends before the row is decided, -2 where it holds anything rowEnd must take.
+    qsizetype asciiRowEnd(QByteArrayView bytes, qsizetype from);
 
 private:
     struct Metrics
@@ -51,8 +55,9 @@ private:
     const Pair &pair(char32_t first, char32_t second);
     Step step(QStringView text, qsizetype at, bool complete);
     Step quickStep(QStringView text, qsizetype at, bool complete);
-    qsizetype asciiRowEnd(QStringView text, qsizetype from);
-    float asciiPairAdvance(QStringView text, qsizetype at);
+    template <typename Unit>
+    qsizetype asciiRowEnd(const Unit *units, qsizetype size, qsizetype from);
+    qint32 measurePair(char16_t first, char16_t second);
     qsizetype nextCharacter(QStringView text, qsizetype at) const;
 
     QFont m_font;
@@ -62,9 +67,12 @@ private:
     std::array<Metrics, 256> m_latin;
     QHash<char32_t, Metrics> m_others;
     std::vector<Pair> m_asciiPairs;
-    // An ASCII character's advance kerned with the next, by pair: NaN until measured
-    // (or where the two join), which the slow way then does.
-    std::vector<float> m_pairAdvances;
+    // An ASCII character's advance kerned with the next, by pair, in 64ths of a pixel
+    // as QTextLayout sums them: unknown until measured (and where the two join); and
+    // each one's overhang.
+    std::vector<qint32> m_pairUnits;
+    std::array<qint32, 128> m_overhangUnits{};
+    qint32 m_widthUnits = 400 * 64;
     QHash<quint64, Pair> m_otherPairs;
 };
 

@@ -12,6 +12,11 @@ namespace {
 // Laid-out segments kept, counted in units (an empty line counts as a few).
 constexpr qsizetype cacheBudget = 200'000;
 constexpr qsizetype segmentCost = 64;
+// How far back from a cut rows are laid from every word start around until they meet:
+// wide rows of short words take a few hundred rows to.
+constexpr qsizetype meetingReach = 65536;
+// The most text the row starts are looked for in at once.
+constexpr qsizetype walkPiece = 256 * 1024;
 // How far past a row start the text may decide it, at most.
 constexpr qsizetype rowReach = 4096;
 
@@ -76,13 +81,14 @@ void ViewLayout::setTopMargin(qreal margin)
 
 void ViewLayout::setSegmentLength(qsizetype length)
 {
-    m_segmentLength = std::max<qsizetype>(length, 16);
+    m_segmentLength = std::max<qsizetype>(length, 256); // longer than a row
     reset();
 }
 
 void ViewLayout::reset()
 {
     m_cuts.clear();
+    m_noMeeting.clear();
     forgetLayouts();
 }
 
@@ -122,33 +128,146 @@ qsizetype ViewLayout::cutReach() const
     return std::clamp<qsizetype>(qsizetype(2 * m_width / average) + 64, 256, rowReach);
 }
 
-qsizetype ViewLayout::nextCut(qsizetype start, qsizetype lineEnd)
+qsizetype ViewLayout::walk(qsizetype from, qsizetype lineStart, qsizetype lineEnd, qsizetype threshold)
 {
-    // The first row start a segment's length on from `start`, a row start itself; the
-    // line's end where its last row starts before that.
-    const qsizetype target = start + m_segmentLength;
+    // Row by row from the row start `from` to the first row start at or past
+    // `threshold` (the line's end where none is), keeping the cut of every threshold
+    // passed on the way.
+    const qsizetype length = m_segmentLength;
+    qsizetype next = lineStart + ((from - lineStart) / length + 1) * length;
+    const auto reached = [&](qsizetype start) {
+        for (; next <= start && next < lineEnd; next += length)
+            m_cuts[next] = start;
+        return start >= threshold || start == lineEnd;
+    };
     qsizetype window = 1024;
-    qsizetype from = start;
+    qsizetype rowStart = from;
+    QByteArray bytes;
     for (;;) {
-        const qsizetype length = std::min(lineEnd - from, std::max(target - from, qsizetype(0)) + window);
-        const QString text = m_storage->text(from, length);
-        const bool complete = from + length == lineEnd;
+        const auto ahead = [&] {
+            return std::min({lineEnd - rowStart, std::max<qsizetype>(threshold - rowStart, 0) + window, walkPiece});
+        };
+        // ASCII goes by its bytes as stored, without a UTF-16 copy; the rest as text.
+        qsizetype take = ahead();
+        bytes.resize(0);
+        m_storage->forEachPiece([&](QByteArrayView piece) {
+            bytes.append(piece);
+            return true;
+        }, rowStart, take);
+        bool asText = bytes.size() != take;
         qsizetype at = 0;
+        while (!asText) {
+            const qsizetype end = m_breaker.asciiRowEnd(bytes, at);
+            if (end == -1 && rowStart + take < lineEnd)
+                break; // on with the bytes after these
+            if (end < 0) {
+                asText = true;
+                break;
+            }
+            if (reached(rowStart + end))
+                return rowStart + end;
+            at = end;
+        }
+        if (!asText) {
+            if (at == 0)
+                window *= 2;
+            rowStart += at;
+            continue;
+        }
+        rowStart += at;
+        take = ahead();
+        const QString text = m_storage->text(rowStart, take);
+        const bool complete = rowStart + take == lineEnd;
+        at = 0;
         for (;;) {
             const qsizetype end = m_breaker.rowEnd(text, at, complete);
             if (end < 0)
                 break;
-            if (end >= text.size() && complete)
-                return lineEnd;
-            if (from + end >= target)
-                return from + end;
+            const qsizetype start = end >= text.size() && complete ? lineEnd : rowStart + end;
+            if (reached(start))
+                return start;
             at = end;
         }
         // The text at hand ran out within a row: on from that row's start.
         if (at == 0)
             window *= 2;
-        from += at;
+        rowStart += at;
     }
+}
+
+qsizetype ViewLayout::coalescedRowStart(qsizetype threshold, qsizetype lineStart, qsizetype lineEnd)
+{
+    if (m_noMeeting.contains(threshold))
+        return -1;
+    const qsizetype found = meetingRowStart(threshold, lineStart, lineEnd);
+    if (found < 0)
+        m_noMeeting.insert(threshold); // not tried again while the text stays the same
+    return found;
+}
+
+qsizetype ViewLayout::meetingRowStart(qsizetype threshold, qsizetype lineStart, qsizetype lineEnd)
+{
+    // A row start of the line found without the rows before it: from a word's start q
+    // some way back, the line's own row over q ends at one of the word starts the row
+    // from q reaches (a row cut inside a word holds no word start). Rows laid from
+    // each of them that all meet at one start meet the line's rows there too.
+    const qsizetype length = m_segmentLength;
+    const qsizetype from = std::max(lineStart, threshold - meetingReach);
+    const QString text = m_storage->text(from, std::min(threshold + length, lineEnd) - from);
+    const bool complete = from + text.size() == lineEnd;
+    const auto isBlank = [&](qsizetype i) { return text[i] == u' ' || text[i] == u'\t'; };
+    qsizetype q = 1;
+    while (q < length && q < text.size() && !(isBlank(q - 1) && !isBlank(q)))
+        ++q;
+    if (q >= length || q >= text.size())
+        return -1;
+    const qsizetype reach = m_breaker.rowEnd(text, q, complete);
+    if (reach <= q || reach >= text.size() || !isBlank(reach - 1))
+        return -1; // no row end after a blank within reach: the rows may cut words anywhere
+    std::vector<qsizetype> starts{q};
+    for (qsizetype i = q + 1; i <= reach; ++i) {
+        if (isBlank(i - 1) && !isBlank(i))
+            starts.push_back(i);
+    }
+    while (starts.front() != starts.back()) {
+        // The rows that are furthest behind go on by a row.
+        const qsizetype end = m_breaker.rowEnd(text, starts.front(), complete);
+        if (end < 0 || end >= text.size() || from + end >= threshold)
+            return -1;
+        starts.erase(starts.begin());
+        starts.insert(std::lower_bound(starts.begin(), starts.end(), end), end);
+        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    }
+    return from + starts.front();
+}
+
+qsizetype ViewLayout::cutFor(qsizetype lineStart, qsizetype lineEnd, qsizetype index)
+{
+    // The first row start at or after the index-th threshold of the line.
+    const qsizetype threshold = lineStart + index * m_segmentLength;
+    if (index == 0)
+        return lineStart;
+    if (threshold >= lineEnd)
+        return lineEnd;
+    if (const auto known = m_cuts.find(threshold); known != m_cuts.end())
+        return known->second;
+    // On from the nearest row start known before it, or one found near it.
+    qsizetype from = lineStart;
+    for (auto known = m_cuts.lower_bound(threshold); known != m_cuts.begin();) {
+        --known;
+        if (known->first < lineStart)
+            break;
+        if (known->second < threshold) {
+            from = known->second;
+            break;
+        }
+    }
+    if (threshold - from > 3 * m_segmentLength) {
+        const qsizetype near = coalescedRowStart(threshold, lineStart, lineEnd);
+        if (near > from && near < threshold)
+            from = near;
+    }
+    return walk(from, lineStart, lineEnd, threshold);
 }
 
 ViewLayout::Span ViewLayout::spanAt(qsizetype position)
@@ -158,33 +277,37 @@ ViewLayout::Span ViewLayout::spanAt(qsizetype position)
     const qsizetype lineEnd = m_storage->lineEnd(line);
     if (lineEnd - lineStart <= m_segmentLength)
         return {lineStart, lineEnd, true, lineStart};
-    // On from the last cut known in this line, or from its start.
-    qsizetype start = lineStart;
-    if (auto after = m_cuts.upper_bound(position); after != m_cuts.begin()) {
-        const auto cut = std::prev(after);
-        if (cut->first >= lineStart) {
-            if (position < cut->second || cut->second == lineEnd)
-                return {cut->first, cut->second, cut->second == lineEnd, lineStart};
-            start = cut->second;
-        }
-    }
-    for (;;) {
-        const qsizetype end = nextCut(start, lineEnd);
-        m_cuts.emplace(start, end);
-        if (position < end || end == lineEnd)
-            return {start, end, end == lineEnd, lineStart};
-        start = end;
-    }
+    // Between the cut at or before the position and the next one after that.
+    qsizetype index = (position - lineStart) / m_segmentLength;
+    qsizetype start = cutFor(lineStart, lineEnd, index);
+    while (start > position || start == lineEnd) // no row starts at the line's end
+        start = cutFor(lineStart, lineEnd, --index);
+    qsizetype end = start;
+    while (end <= start && end < lineEnd)
+        end = cutFor(lineStart, lineEnd, ++index);
+    return {start, end, end == lineEnd, lineStart};
 }
 
-bool ViewLayout::rowsKnownNear(qsizetype position) const
+bool ViewLayout::rowsFoundQuickly(qsizetype position)
 {
     const qsizetype line = m_storage->lineAt(position);
     const qsizetype lineStart = m_storage->lineStart(line);
-    qsizetype known = lineStart;
-    if (auto after = m_cuts.upper_bound(position); after != m_cuts.begin() && std::prev(after)->first >= lineStart)
-        known = std::prev(after)->second;
-    return position - known <= 4 * m_segmentLength;
+    const qsizetype lineEnd = m_storage->lineEnd(line);
+    if (lineEnd - lineStart <= m_segmentLength)
+        return true;
+    const qsizetype index = (position - lineStart) / m_segmentLength;
+    const qsizetype threshold = lineStart + index * m_segmentLength;
+    if (index == 0 || m_cuts.contains(threshold))
+        return true;
+    auto known = m_cuts.lower_bound(threshold);
+    if (known != m_cuts.begin() && std::prev(known)->first >= lineStart
+        && threshold - std::prev(known)->second <= 4 * m_segmentLength)
+        return true;
+    const qsizetype near = coalescedRowStart(threshold, lineStart, lineEnd);
+    if (near < 0)
+        return false;
+    walk(near, lineStart, lineEnd, threshold);
+    return true;
 }
 
 void ViewLayout::setPreedit(qsizetype position, const QString &text, const QList<QTextLayout::FormatRange> &formats)
@@ -356,6 +479,7 @@ void ViewLayout::textChanged(qsizetype position, qsizetype removed, qsizetype in
 {
     const qsizetype oldEnd = position + removed;
     const qsizetype delta = inserted - removed;
+    m_noMeeting.clear();
     // Cuts and layouts of the edited line from a row's reach before the edit on are gone
     // (a shortened word may fit on the row before); those of the lines after it move.
     const qsizetype reach = cutReach();

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 class QPaintDevice;
 
@@ -81,10 +82,11 @@ struct Row
 
 // The visual rows of a text, laid out on demand and never all at once. A line up to a
 // segment long is one segment. A longer one is cut into segments at row starts of the
-// whole line: the first row start a segment's length after the previous cut, found by
-// RowBreaker from the line's start (and kept), so every row is one that a layout of
-// the whole line gives and where a row starts depends on the text alone, however the
-// view got there. Each segment is laid out by QTextLayout.
+// whole line: the first row start at or past each multiple of the segment length from
+// the line's start, found by RowBreaker from a row start known before it, the line's
+// start or one found near (where rows from every word start around meet). So every row
+// is one that a layout of the whole line gives, and where a row starts depends on the
+// text alone, however the view got there. Each segment is laid out by QTextLayout.
 class ViewLayout
 {
 public:
@@ -117,8 +119,9 @@ public:
     void setPreedit(qsizetype position, const QString &text, const QList<QTextLayout::FormatRange> &formats);
 
     /// Whether the rows at `position` are found without going through much of its line
-    /// (they may be far into a long line whose rows before them are not known yet).
-    bool rowsKnownNear(qsizetype position) const;
+    /// (far into a long line, where the rows before are not known and none of its row
+    /// starts can be found near the position, they are not).
+    bool rowsFoundQuickly(qsizetype position);
 
     /// The text changed as TextDocument::changed says; the storage has the new text.
     void textChanged(qsizetype position, qsizetype removed, qsizetype inserted);
@@ -137,7 +140,10 @@ private:
     };
 
     Span spanAt(qsizetype position);
-    qsizetype nextCut(qsizetype start, qsizetype lineEnd);
+    qsizetype walk(qsizetype from, qsizetype lineStart, qsizetype lineEnd, qsizetype threshold);
+    qsizetype coalescedRowStart(qsizetype threshold, qsizetype lineStart, qsizetype lineEnd);
+    qsizetype meetingRowStart(qsizetype threshold, qsizetype lineStart, qsizetype lineEnd);
+    qsizetype cutFor(qsizetype lineStart, qsizetype lineEnd, qsizetype index);
     std::shared_ptr<Segment> segmentFor(const Span &span);
     void layOut(Segment &segment, const QString &text) const;
     bool isRightToLeftLine(const Span &span, const QString &text) const;
@@ -158,9 +164,11 @@ private:
     mutable qreal m_rowHeight = -1;
     RowBreaker m_breaker;
 
-    // The cuts of long lines, each segment's start with its end; a line's cuts are the
-    // first ones from its start on, with none missing.
+    // The cuts of long lines: for each threshold a segment's length apart from the
+    // line's start, the first row start at or past it.
     std::map<qsizetype, qsizetype> m_cuts;
+    // Thresholds near which rows from the word starts around did not meet.
+    std::set<qsizetype> m_noMeeting;
     // Laid-out segments by start, the least recently used dropped beyond a budget.
     std::map<qsizetype, std::shared_ptr<Segment>> m_cache;
     qsizetype m_cachedUnits = 0;
