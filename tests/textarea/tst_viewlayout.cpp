@@ -31,6 +31,15 @@ QString textOfKind(const QString &kind, qsizetype length)
             text += QChar(u"0123456789abcdef"[(i * 37 + i / 5) % 16]);
         return text;
     }
+    if (kind == u"accented words") {
+        const QStringList words = {u"Straße"_s, u"Größe"_s, u"über"_s, u"naïve"_s, u"café"_s, u"déjà"_s,
+                                   u"γλώσσα"_s, u"θάλασσα"_s, u"книга"_s, u"of"_s, u"affine"_s};
+        QString text;
+        for (int i = 0; text.size() < length; ++i)
+            text += words[(i * 7 + i / 3) % words.size()] + u' ';
+        text.truncate(length);
+        return text;
+    }
     if (kind == u"one letter")
         return QString(length, u'x');
     if (kind == u"nul")
@@ -108,7 +117,7 @@ void tst_ViewLayout::segmentedLineWrapsAsOneWholeLayout_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<qreal>("width");
-    for (const QString kind : {u"prose"_s, u"hex"_s, u"one letter"_s, u"nul"_s, u"long words"_s}) {
+    for (const QString kind : {u"prose"_s, u"hex"_s, u"one letter"_s, u"nul"_s, u"long words"_s, u"accented words"_s}) {
         for (const qreal width : {97.0, 333.0, 801.5})
             QTest::addRow("%s at %g", qPrintable(kind), width) << kind << width;
     }
@@ -179,6 +188,7 @@ void tst_ViewLayout::rowsFarIntoALineAreThoseOfTheWholeLine_data()
     QTest::newRow("prose") << u"prose"_s;
     QTest::newRow("no break opportunity") << u"hex"_s;
     QTest::newRow("long words") << u"long words"_s;
+    QTest::newRow("accented words") << u"accented words"_s;
 }
 
 void tst_ViewLayout::rowsFarIntoALineAreThoseOfTheWholeLine()
