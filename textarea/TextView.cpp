@@ -398,8 +398,8 @@ void TextView::updateScrollBar()
         ++m_barShift;
     const std::vector<ShownRow> &shown = shownRows();
     const qsizetype visible = shown.empty() ? 1 : shown.back().row.end() - shown.front().row.start();
-    if (m_bottomTop < 0 && !m_layout->rowsFoundQuickly(size)) {
-        // The rows at the end of a long line are not found yet: the bar needs no more
+    if (m_bottomTop < 0 && !m_layout->rowsKnownNear(size)) {
+        // The rows at the end of a long line are not known yet: the bar needs no more
         // than a view's worth of text before the end.
         m_bottomTop = std::max<qsizetype>(0, size - visible);
     } else if (m_bottomTop < 0) {

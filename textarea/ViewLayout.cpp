@@ -288,26 +288,17 @@ ViewLayout::Span ViewLayout::spanAt(qsizetype position)
     return {start, end, end == lineEnd, lineStart};
 }
 
-bool ViewLayout::rowsFoundQuickly(qsizetype position)
+bool ViewLayout::rowsKnownNear(qsizetype position) const
 {
     const qsizetype line = m_storage->lineAt(position);
     const qsizetype lineStart = m_storage->lineStart(line);
-    const qsizetype lineEnd = m_storage->lineEnd(line);
-    if (lineEnd - lineStart <= m_segmentLength)
+    if (m_storage->lineEnd(line) - lineStart <= m_segmentLength)
         return true;
-    const qsizetype index = (position - lineStart) / m_segmentLength;
-    const qsizetype threshold = lineStart + index * m_segmentLength;
-    if (index == 0 || m_cuts.contains(threshold))
-        return true;
-    auto known = m_cuts.lower_bound(threshold);
-    if (known != m_cuts.begin() && std::prev(known)->first >= lineStart
-        && threshold - std::prev(known)->second <= 4 * m_segmentLength)
-        return true;
-    const qsizetype near = coalescedRowStart(threshold, lineStart, lineEnd);
-    if (near < 0)
-        return false;
-    walk(near, lineStart, lineEnd, threshold);
-    return true;
+    const qsizetype threshold = lineStart + (position - lineStart) / m_segmentLength * m_segmentLength;
+    const auto known = m_cuts.upper_bound(threshold);
+    return threshold == lineStart
+        || (known != m_cuts.begin() && std::prev(known)->first >= lineStart
+            && threshold - std::prev(known)->first <= 4 * m_segmentLength);
 }
 
 void ViewLayout::setPreedit(qsizetype position, const QString &text, const QList<QTextLayout::FormatRange> &formats)

@@ -118,10 +118,9 @@ public:
     /// `formats` (offsets within it); an empty text ends it.
     void setPreedit(qsizetype position, const QString &text, const QList<QTextLayout::FormatRange> &formats);
 
-    /// Whether the rows at `position` are found without going through much of its line
-    /// (far into a long line, where the rows before are not known and none of its row
-    /// starts can be found near the position, they are not).
-    bool rowsFoundQuickly(qsizetype position);
+    /// Whether rows near `position` are known, so the rows there are found without
+    /// looking for row starts far into a long line.
+    bool rowsKnownNear(qsizetype position) const;
 
     /// The text changed as TextDocument::changed says; the storage has the new text.
     void textChanged(qsizetype position, qsizetype removed, qsizetype inserted);
@@ -159,7 +158,7 @@ private:
     qreal m_width = 400;
     QTextOption m_option;
     QPaintDevice *m_device = nullptr;
-    qsizetype m_segmentLength = 4000;
+    qsizetype m_segmentLength = 1000;
     qreal m_topMargin = 0;
     mutable qreal m_rowHeight = -1;
     RowBreaker m_breaker;
