@@ -331,13 +331,27 @@ Row ViewLayout::rowIn(const std::shared_ptr<Segment> &segment, qsizetype positio
     return Row{segment, low};
 }
 
+std::shared_ptr<Segment> ViewLayout::segmentAt(qsizetype position)
+{
+    // A laid-out segment is the text's as it stands, so one that holds the position
+    // needs no looking for its line.
+    if (auto cached = m_cache.upper_bound(position); cached != m_cache.begin()) {
+        const std::shared_ptr<Segment> &segment = std::prev(cached)->second;
+        if (position < segment->end() || (position == segment->end() && segment->endsLine)) {
+            segment->used = ++m_clock;
+            return segment;
+        }
+    }
+    return segmentFor(spanAt(position));
+}
+
 Row ViewLayout::rowAt(qsizetype position)
 {
     const qsizetype size = m_storage->size();
     position = std::clamp<qsizetype>(position, 0, size);
     if (position > 0 && position < size && m_storage->at(position) == u'\n' && m_storage->at(position - 1) == u'\r')
         --position;
-    return rowIn(segmentFor(spanAt(position)), position);
+    return rowIn(segmentAt(position), position);
 }
 
 std::optional<Row> ViewLayout::next(const Row &row)
@@ -347,12 +361,12 @@ std::optional<Row> ViewLayout::next(const Row &row)
         return Row{segment, row.index + 1};
     const qsizetype end = segment->end();
     if (!segment->endsLine)
-        return Row{segmentFor(spanAt(end)), 0};
+        return Row{segmentAt(end), 0};
     const qsizetype size = m_storage->size();
     if (end >= size)
         return std::nullopt;
     const bool crLf = m_storage->at(end) == u'\r' && end + 1 < size && m_storage->at(end + 1) == u'\n';
-    return Row{segmentFor(spanAt(end + (crLf ? 2 : 1))), 0};
+    return Row{segmentAt(end + (crLf ? 2 : 1)), 0};
 }
 
 std::optional<Row> ViewLayout::previous(const Row &row)
@@ -364,7 +378,7 @@ std::optional<Row> ViewLayout::previous(const Row &row)
         return std::nullopt;
     if (isLineStart(start))
         return rowAt(start - 1); // the line before's end (within its CR LF counts)
-    const std::shared_ptr<Segment> before = segmentFor(spanAt(start - 1));
+    const std::shared_ptr<Segment> before = segmentAt(start - 1);
     return Row{before, before->rowCount - 1};
 }
 

@@ -139,6 +139,7 @@ private:
     };
 
     Span spanAt(qsizetype position);
+    std::shared_ptr<Segment> segmentAt(qsizetype position);
     qsizetype walk(qsizetype from, qsizetype lineStart, qsizetype lineEnd, qsizetype threshold);
     qsizetype coalescedRowStart(qsizetype threshold, qsizetype lineStart, qsizetype lineEnd);
     qsizetype meetingRowStart(qsizetype threshold, qsizetype lineStart, qsizetype lineEnd);
