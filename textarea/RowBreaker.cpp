@@ -49,6 +49,8 @@ void RowBreaker::setFont(const QFont &font, QPaintDevice *device)
     m_others.clear();
     m_asciiPairs.assign(128 * 128, Pair{});
     m_pairUnits.assign(128 * 128, unknown);
+    m_overhangUnits.fill(0);
+    m_largestOverhang = 0;
     m_otherPairs.clear();
 }
 
@@ -97,6 +99,7 @@ RowBreaker::Step RowBreaker::step(QStringView text, qsizetype at, bool complete)
             if (!after.joined) {
                 m_pairUnits[c * 128 + n] = toUnits(glyph.advance + after.kerning);
                 m_overhangUnits[c] = toUnits(glyph.overhang);
+                m_largestOverhang = std::max(m_largestOverhang, m_overhangUnits[c]);
                 return Step{at + 1, glyph.advance + after.kerning, glyph.overhang};
             }
         }
@@ -190,6 +193,7 @@ qint32 RowBreaker::measurePair(char16_t c, char16_t n)
         return unknown;
     const Metrics &glyph = metrics(QStringView(&c, 1), 0);
     m_overhangUnits[c] = toUnits(glyph.overhang);
+    m_largestOverhang = std::max(m_largestOverhang, m_overhangUnits[c]);
     return m_pairUnits[c * 128 + n] = toUnits(glyph.advance + both.kerning);
 }
 
@@ -205,7 +209,24 @@ qsizetype RowBreaker::asciiRowEnd(const Unit *units, qsizetype size, qsizetype f
     qsizetype opportunity = -1; // the last word's start after blanks on this row
     qsizetype fill = -1;        // where the row's first word is cut if it must be
     bool afterBlank = false;
-    for (qsizetype at = from;;) {
+    // Until the row is nearly full no overhang can matter: only the sum and the last
+    // word's start are kept.
+    const qint64 safe = width - m_largestOverhang;
+    qsizetype at = from;
+    for (; at + 1 < size; ++at) {
+        const unsigned c = units[at];
+        const unsigned n = units[at + 1];
+        if ((c | n) >= 128)
+            return -2;
+        const qint32 advance = advances[c * 128 + n];
+        if (advance == unknown || x + advance > safe)
+            break;
+        x += advance;
+        const bool blank = c == u' ';
+        opportunity = afterBlank && !blank ? at : opportunity;
+        afterBlank = blank;
+    }
+    for (;;) {
         if (at + 1 >= size)
             return -1; // the last character's advance is kerned with what follows
         const char16_t c = char16_t(units[at]);

@@ -72,6 +72,7 @@ private:
     // each one's overhang.
     std::vector<qint32> m_pairUnits;
     std::array<qint32, 128> m_overhangUnits{};
+    qint32 m_largestOverhang = 0;
     qint32 m_widthUnits = 400 * 64;
     QHash<quint64, Pair> m_otherPairs;
 };
