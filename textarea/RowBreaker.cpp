@@ -69,14 +69,15 @@ const RowBreaker::Pair &RowBreaker::pair(char32_t first, char32_t second)
     const QString two = fromCode(second);
     QTextLayout layout(one + two, m_font, m_device);
     layout.beginLayout();
-    const QTextLine line = layout.createLine();
+    layout.createLine();
     layout.endLayout();
     qsizetype glyphs = 0;
     for (const QGlyphRun &run : layout.glyphRuns())
         glyphs += run.glyphIndexes().size();
     const QFontMetricsF fontMetrics(m_font, m_device);
     Pair measured;
-    measured.kerning = line.cursorToX(int(one.size() + two.size())) - fontMetrics.horizontalAdvance(one)
+    // The pair's advance as shaped together (in either direction), less each alone.
+    measured.kerning = fontMetrics.horizontalAdvance(one + two) - fontMetrics.horizontalAdvance(one)
         - fontMetrics.horizontalAdvance(two);
     measured.joined = glyphs == 1;
     if (known)

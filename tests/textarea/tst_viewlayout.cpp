@@ -31,9 +31,10 @@ QString textOfKind(const QString &kind, qsizetype length)
             text += QChar(u"0123456789abcdef"[(i * 37 + i / 5) % 16]);
         return text;
     }
-    if (kind == u"accented words") {
+    if (kind == u"words in several scripts") {
         const QStringList words = {u"Straße"_s, u"Größe"_s, u"über"_s, u"naïve"_s, u"café"_s, u"déjà"_s,
-                                   u"γλώσσα"_s, u"θάλασσα"_s, u"книга"_s, u"of"_s, u"affine"_s};
+                                   u"γλώσσα"_s, u"θάλασσα"_s, u"книга"_s, u"of"_s, u"affine"_s, u"שלום"_s,
+                                   u"עולם"_s, u"هذا"_s, u"نص"_s, u"عربي"_s};
         QString text;
         for (int i = 0; text.size() < length; ++i)
             text += words[(i * 7 + i / 3) % words.size()] + u' ';
@@ -117,7 +118,7 @@ void tst_ViewLayout::segmentedLineWrapsAsOneWholeLayout_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<qreal>("width");
-    for (const QString kind : {u"prose"_s, u"hex"_s, u"one letter"_s, u"nul"_s, u"long words"_s, u"accented words"_s}) {
+    for (const QString kind : {u"prose"_s, u"hex"_s, u"one letter"_s, u"nul"_s, u"long words"_s, u"words in several scripts"_s}) {
         for (const qreal width : {97.0, 333.0, 801.5})
             QTest::addRow("%s at %g", qPrintable(kind), width) << kind << width;
     }
@@ -188,7 +189,7 @@ void tst_ViewLayout::rowsFarIntoALineAreThoseOfTheWholeLine_data()
     QTest::newRow("prose") << u"prose"_s;
     QTest::newRow("no break opportunity") << u"hex"_s;
     QTest::newRow("long words") << u"long words"_s;
-    QTest::newRow("accented words") << u"accented words"_s;
+    QTest::newRow("words in several scripts") << u"words in several scripts"_s;
 }
 
 void tst_ViewLayout::rowsFarIntoALineAreThoseOfTheWholeLine()
