@@ -86,7 +86,8 @@ void tst_TextViewPaint::composedTextPushesTheTextAfterTheCaretAside()
     const QList<bool> moved = inkColumns(composed, after.translated(width, 0), background());
     int same = 0;
     for (qsizetype x = 0; x < was.size(); ++x)
-        same += was[x] == moved[x] || (x > 0 && was[x] == moved[x - 1]) || (x + 1 < was.size() && was[x] == moved[x + 1]);
+        same += was[x] == moved[x] || (x > 0 && was[x] == moved[x - 1])
+            || (x + 1 < was.size() && was[x] == moved[x + 1]);
     QVERIFY(was.count(true) > 10);
     QVERIFY2(same >= was.size() - 2, "the text after the caret is drawn the preedit's width further right");
     QVERIFY(inkColumns(before, QRect(after.left(), after.top(), width, after.height()), background()).count(true)

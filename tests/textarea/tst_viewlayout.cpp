@@ -118,7 +118,8 @@ void tst_ViewLayout::segmentedLineWrapsAsOneWholeLayout_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<qreal>("width");
-    for (const QString kind : {u"prose"_s, u"hex"_s, u"one letter"_s, u"nul"_s, u"long words"_s, u"words in several scripts"_s}) {
+    for (const QString kind :
+         {u"prose"_s, u"hex"_s, u"one letter"_s, u"nul"_s, u"long words"_s, u"words in several scripts"_s}) {
         for (const qreal width : {97.0, 333.0, 801.5})
             QTest::addRow("%s at %g", qPrintable(kind), width) << kind << width;
     }
