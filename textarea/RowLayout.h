@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <memory>
 #include <optional>
 
 namespace textarea {
@@ -13,13 +14,17 @@ struct RowSpan
     qsizetype start = 0;
     qsizetype length = 0;
     bool lastOfLine = true;
+    // What the layout finds the row by again, without a search; the caret never looks
+    // into it.
+    std::shared_ptr<const void> handle;
+    int index = 0;
 
     qsizetype end() const { return start + length; }
-    bool operator==(const RowSpan &) const = default;
 };
 
 // What the caret's moves by row and by page ask of the layout that draws the rows.
-// Positions count UTF-16 units; x is in pixels from the rows' left edge, as drawn.
+// Positions count UTF-16 units; x is in pixels from the rows' left edge, as drawn. A
+// row handed out is good until the text or the layout changes.
 class RowLayout
 {
 public:
