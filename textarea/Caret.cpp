@@ -9,6 +9,20 @@
 
 namespace textarea {
 
+namespace {
+
+// The position at `x` in `row`; past a wrapped row's end is its last character, not
+// the next row's start.
+qsizetype positionInRow(RowLayout &layout, const TextStorage &text, const RowSpan &row, qreal x)
+{
+    qsizetype position = layout.positionAt(row, x);
+    if (position >= row.end() && !row.lastOfLine && row.length > 0)
+        position = std::max(row.start, previousCharacter(text, row.end()));
+    return snapped(text, position);
+}
+
+} // namespace
+
 // While a command edits, the document's change signals are its own: the command
 // places the caret when it is done, so the change handler leaves the caret alone.
 struct Caret::OwnEdit
@@ -173,16 +187,6 @@ qsizetype Caret::target(Move where, bool select, qreal *scrolled)
         return text.size();
     }
     return m_caret;
-}
-
-// The position at `x` in `row`; past a wrapped row's end is its last character, not
-// the next row's start.
-static qsizetype positionInRow(RowLayout &layout, const TextStorage &text, const RowSpan &row, qreal x)
-{
-    qsizetype position = layout.positionAt(row, x);
-    if (position >= row.end() && !row.lastOfLine && row.length > 0)
-        position = std::max(row.start, previousCharacter(text, row.end()));
-    return snapped(text, position);
 }
 
 qsizetype Caret::rowMove(int direction)
