@@ -137,7 +137,7 @@ const RowBreaker::Metrics &RowBreaker::metrics(QStringView text, qsizetype at)
 {
     const QChar c = text[at];
     const char32_t code = codeAt(text, at);
-    Metrics *known = code < 256 ? &m_latin[code] : nullptr;
+    Metrics *known = code < m_latin.size() ? &m_latin[code] : nullptr;
     if (!known) {
         const auto found = m_others.constFind(code);
         if (found != m_others.constEnd())

@@ -9,17 +9,6 @@ namespace textarea {
 
 namespace {
 
-// Laid-out segments kept, counted in units (an empty line counts as a few).
-constexpr qsizetype cacheBudget = 200'000;
-constexpr qsizetype segmentCost = 64;
-// How far back from a cut rows are laid from every word start around until they meet:
-// wide rows of short words take a few hundred rows to.
-constexpr qsizetype meetingReach = 65536;
-// The most text the row starts are looked for in at once.
-constexpr qsizetype walkPiece = 256 * 1024;
-// How far past a row start the text may decide it, at most.
-constexpr qsizetype rowReach = 4096;
-
 bool isBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
 
 } // namespace
@@ -81,7 +70,7 @@ void ViewLayout::setTopMargin(qreal margin)
 
 void ViewLayout::setSegmentLength(qsizetype length)
 {
-    m_segmentLength = std::max<qsizetype>(length, 256); // longer than a row
+    m_segmentLength = std::max(length, minimumSegmentLength);
     reset();
 }
 
@@ -125,7 +114,7 @@ qsizetype ViewLayout::cutReach() const
 {
     // Two rows' worth of average characters: a row of narrow ones holds more.
     const qreal average = std::max<qreal>(QFontMetricsF(m_font, m_device).averageCharWidth(), 1);
-    return std::clamp<qsizetype>(qsizetype(2 * m_width / average) + 64, 256, rowReach);
+    return std::clamp<qsizetype>(qsizetype(2 * m_width / average) + 64, minimumCutReach, rowReach);
 }
 
 qsizetype ViewLayout::walk(qsizetype from, qsizetype lineStart, qsizetype lineEnd, qsizetype threshold)
@@ -298,7 +287,7 @@ bool ViewLayout::rowsKnownNear(qsizetype position) const
     const auto known = m_cuts.upper_bound(threshold);
     return threshold == lineStart
         || (known != m_cuts.begin() && std::prev(known)->first >= lineStart
-            && threshold - std::prev(known)->first <= 4 * m_segmentLength);
+            && threshold - std::prev(known)->first <= knownCutReach * m_segmentLength);
 }
 
 void ViewLayout::setPreedit(qsizetype position, const QString &text, const QList<QTextLayout::FormatRange> &formats)
@@ -415,10 +404,9 @@ std::shared_ptr<Segment> ViewLayout::segmentFor(const Span &span)
 bool ViewLayout::isRightToLeftLine(const Span &span, const QString &text) const
 {
     // The first strong letter within reach of the line's start decides.
-    constexpr qsizetype reach = 4096;
-    if (span.start == span.lineStart && (text.size() >= reach || span.endsLine))
-        return QStringView(text).first(std::min(text.size(), reach)).isRightToLeft();
-    return m_storage->text(span.lineStart, std::min(reach, span.end - span.lineStart)).isRightToLeft();
+    if (span.start == span.lineStart && (text.size() >= directionReach || span.endsLine))
+        return QStringView(text).first(std::min(text.size(), directionReach)).isRightToLeft();
+    return m_storage->text(span.lineStart, std::min(directionReach, span.end - span.lineStart)).isRightToLeft();
 }
 
 void ViewLayout::layOut(Segment &segment, const QString &text) const

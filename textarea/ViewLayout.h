@@ -129,6 +129,26 @@ public:
     qsizetype segmentLength() const { return m_segmentLength; }
     void setSegmentLength(qsizetype length);
 
+    // What the layout is tuned by. A segment is laid out whole on every key in it, so
+    // it is short, but longer than any row.
+    static constexpr qsizetype defaultSegmentLength = 1000;
+    static constexpr qsizetype minimumSegmentLength = 256;
+    // Laid-out segments kept, counted in units (an empty line counts as segmentCost).
+    static constexpr qsizetype cacheBudget = 200'000;
+    static constexpr qsizetype segmentCost = 64;
+    // How far back from a cut rows are laid from every word start around until they
+    // meet: wide rows of short words take a few hundred rows to.
+    static constexpr qsizetype meetingReach = 65536;
+    // The most text the row starts are looked for in at once.
+    static constexpr qsizetype walkPiece = 256 * 1024;
+    // How far past a row start the text may decide it: at least, and at most.
+    static constexpr qsizetype minimumCutReach = 256;
+    static constexpr qsizetype rowReach = 4096;
+    // A cut this many segments before a place lets the rows there be found at once.
+    static constexpr qsizetype knownCutReach = 4;
+    // How far into a line its first strong letter, which sets its direction, is looked for.
+    static constexpr qsizetype directionReach = 4096;
+
 private:
     struct Span
     {
@@ -159,7 +179,7 @@ private:
     qreal m_width = 400;
     QTextOption m_option;
     QPaintDevice *m_device = nullptr;
-    qsizetype m_segmentLength = 1000;
+    qsizetype m_segmentLength = defaultSegmentLength;
     qreal m_topMargin = 0;
     mutable qreal m_rowHeight = -1;
     RowBreaker m_breaker;
