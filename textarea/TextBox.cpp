@@ -381,15 +381,6 @@ bool TextBox::isInserting() const
 
 bool TextBox::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view && event->type() == QEvent::ShortcutOverride) {
-        // Alt with a key is the menus' mnemonics and the window's shortcuts, never typing.
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const Qt::KeyboardModifiers modifiers = key->modifiers();
-        if (modifiers.testFlag(Qt::AltModifier) && !modifiers.testFlag(Qt::ControlModifier)) {
-            event->ignore();
-            return true;
-        }
-    }
     if (watched == m_view && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         // The Insert key switches between inserting and overwriting, as on any text box.

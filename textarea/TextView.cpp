@@ -89,6 +89,7 @@ void TextView::setDocument(TextDocument *document)
     m_caret = m_anchor = 0;
     m_desiredX = -1;
     m_preedit.clear();
+    m_layout->setPreedit(0, {}, {});
     invalidateShown();
     m_bottomTop = -1;
     m_barDirty = true;
@@ -148,8 +149,13 @@ void TextView::documentChanged(qsizetype position, qsizetype removed, qsizetype 
     };
     const qsizetype caret = m_caret;
     const qsizetype anchor = m_anchor;
+    // The column Up, Down and the page keys keep belonged to the rows before the change
+    // (after a whole new text, to another document's).
+    m_desiredX = -1;
     m_caret = snapped(moved(m_caret));
     m_anchor = snapped(moved(m_anchor));
+    if (!m_preedit.isEmpty())
+        m_layout->setPreedit(m_caret, m_preedit, m_preeditFormats); // composed at the caret still
     if (whole) {
         m_top = 0;
         m_topOffset = 0;
@@ -218,7 +224,7 @@ void TextView::setAlignment(int alignment)
     if (alignment < 0 || alignment > 2 || alignment == m_alignment)
         return;
     m_alignment = alignment;
-    m_layout->setAlignment(qtAlignment(), m_top);
+    m_layout->setAlignment(qtAlignment());
     invalidateShown();
     viewport()->update();
 }
@@ -230,6 +236,8 @@ void TextView::setReadOnly(bool readOnly)
     m_readOnly = readOnly;
     setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
     m_preedit.clear();
+    m_layout->setPreedit(0, {}, {});
+    invalidateShown();
     viewport()->update();
 }
 
@@ -354,7 +362,13 @@ void TextView::updateScrollBar()
     m_barShift = 0;
     while ((size >> m_barShift) > INT_MAX / 2)
         ++m_barShift;
-    if (m_bottomTop < 0) {
+    const std::vector<ShownRow> &shown = shownRows();
+    const qsizetype visible = shown.empty() ? 1 : shown.back().row.end() - shown.front().row.start();
+    if (m_bottomTop < 0 && !m_layout->rowsKnownNear(size)) {
+        // The rows at the end of a long line are not known yet: the bar needs no more
+        // than a view's worth of text before the end.
+        m_bottomTop = std::max<qsizetype>(0, size - visible);
+    } else if (m_bottomTop < 0) {
         // The top of the view when it shows the end: a view's height of rows back from it.
         const qreal height = viewport()->height();
         Row row = m_layout->rowAt(size);
@@ -369,8 +383,6 @@ void TextView::updateScrollBar()
         m_bottomTop = filled < height ? 0 : row.start();
     }
     const qsizetype bottomTop = m_bottomTop;
-    const std::vector<ShownRow> &shown = shownRows();
-    const qsizetype visible = shown.empty() ? 1 : shown.back().row.end() - shown.front().row.start();
 
     QScrollBar *bar = verticalScrollBar();
     m_settingBar = true;
@@ -459,8 +471,10 @@ std::optional<TextView::ShownRow> TextView::shownRowOf(qsizetype position) const
 
 qreal TextView::caretX(const Row &row, qsizetype position) const
 {
-    const qsizetype offset = std::clamp<qsizetype>(position, row.start(), row.end()) - row.segment->start;
-    return row.line().cursorToX(int(offset));
+    // The caret of text being composed is where the input method puts it within it.
+    const bool composing = position == m_caret && !m_preedit.isEmpty() && row.segment->preeditAt >= 0
+        && position - row.segment->start == row.segment->preeditAt;
+    return row.xOf(position, composing ? m_preeditCursor : 0);
 }
 
 QRectF TextView::caretRect(qsizetype position) const
@@ -482,7 +496,7 @@ qsizetype TextView::positionAt(const QPointF &point) const
             hit = &candidate;
     }
     const Row &row = hit->row;
-    qsizetype position = row.segment->start + row.line().xToCursor(point.x() - leftMargin());
+    qsizetype position = row.positionAt(point.x() - leftMargin());
     // Past a wrapped row's end is its last character, not the next row's start.
     if (position >= row.end() && !row.isLastOfLine() && row.length() > 0)
         position = std::max(row.start(), previousCharacter(row.end()));
@@ -542,7 +556,7 @@ void TextView::resizeEvent(QResizeEvent *event)
     if (!m_document)
         return; // still being made
     if (wrapWidth() != m_layout->width())
-        m_layout->setWidth(wrapWidth(), m_top);
+        m_layout->setWidth(wrapWidth());
     m_bottomTop = -1;
     invalidateShown();
     clampTop();
@@ -555,7 +569,7 @@ void TextView::changeEvent(QEvent *event)
     if (!m_document)
         return; // still being made
     if (event->type() == QEvent::FontChange) {
-        m_layout->setFont(font(), m_top);
+        m_layout->setFont(font());
         m_bottomTop = -1;
         invalidateShown();
         clampTop();

@@ -204,7 +204,10 @@ private:
     bool m_overwrite = false;
     int m_alignment = 0;
     QList<QKeyCombination> m_reserved;
-    QString m_preedit;
+    QString m_preedit;           // text an input method is composing at the caret
+    QList<QTextLayout::FormatRange> m_preeditFormats;
+    int m_preeditCursor = 0;      // the input method's caret within it
+    bool m_preeditCaretShown = true;
 
     bool m_caretShown = true;
     QBasicTimer m_blink;

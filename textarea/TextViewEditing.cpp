@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTextBoundaryFinder>
+#include <QTextCharFormat>
 
 namespace textarea {
 
@@ -198,7 +199,7 @@ qsizetype TextView::rowMove(qsizetype position, int rows)
     const std::optional<Row> target = rows > 0 ? m_layout->next(row) : m_layout->previous(row);
     if (!target)
         return rows > 0 ? m_document->storage().size() : 0;
-    qsizetype moved = target->segment->start + target->line().xToCursor(m_desiredX);
+    qsizetype moved = target->positionAt(m_desiredX);
     if (moved >= target->end() && !target->isLastOfLine() && target->length() > 0)
         moved = std::max(target->start(), previousCharacter(target->end()));
     return snapped(moved);
@@ -225,7 +226,7 @@ qsizetype TextView::pageMove(qsizetype position, int direction)
     if (moved == 0)
         return direction > 0 ? m_document->storage().size() : 0;
     scrollByPixels(direction * moved);
-    qsizetype target = row.segment->start + row.line().xToCursor(m_desiredX);
+    qsizetype target = row.positionAt(m_desiredX);
     if (target >= row.end() && !row.isLastOfLine() && row.length() > 0)
         target = std::max(row.start(), previousCharacter(row.end()));
     return snapped(target);
@@ -448,8 +449,33 @@ void TextView::inputMethodEvent(QInputMethodEvent *event)
     } else if (hasSelection() && event->replacementLength() > 0) {
         deleteSelection();
     }
+    // The composed text, drawn with the input method's formats and caret (underlined
+    // where it gives no format).
     m_preedit = event->preeditString();
+    m_preeditFormats.clear();
+    m_preeditCursor = int(m_preedit.size());
+    m_preeditCaretShown = true;
+    for (const QInputMethodEvent::Attribute &attribute : event->attributes()) {
+        if (attribute.type == QInputMethodEvent::TextFormat) {
+            const QTextCharFormat format = qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
+            if (format.isValid())
+                m_preeditFormats.append({attribute.start, attribute.length, format});
+        } else if (attribute.type == QInputMethodEvent::Cursor) {
+            m_preeditCursor = std::clamp(attribute.start, 0, int(m_preedit.size()));
+            m_preeditCaretShown = attribute.length != 0;
+        }
+    }
+    if (!m_preedit.isEmpty() && m_preeditFormats.isEmpty()) {
+        QTextCharFormat underlined;
+        underlined.setFontUnderline(true);
+        m_preeditFormats.append({0, int(m_preedit.size()), underlined});
+    }
+    m_layout->setPreedit(m_caret, m_preedit, m_preeditFormats);
+    invalidateShown();
+    m_barDirty = true;
     viewport()->update();
+    if (hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
     event->accept();
 }
 

@@ -13,6 +13,16 @@
 
 namespace textarea {
 
+namespace {
+
+// Ctrl or Alt held without the other: Ctrl with Alt is AltGr, which types.
+bool isControlOrAlt(Qt::KeyboardModifiers modifiers)
+{
+    return modifiers.testFlag(Qt::ControlModifier) != modifiers.testFlag(Qt::AltModifier);
+}
+
+} // namespace
+
 // Keys
 
 bool TextView::handleKey(QKeyEvent *event, bool apply)
@@ -70,10 +80,13 @@ bool TextView::handleKey(QKeyEvent *event, bool apply)
     const auto rowStart = [&] { return m_layout->rowAt(caret).start(); };
     const auto rowEnd = [&] {
         const Row row = m_layout->rowAt(caret);
-        // A wrapped row's end is before the blank it wrapped at, so the caret stays on it.
-        if (!row.isLastOfLine() && row.length() > 0 && isBlank(QChar(text.at(row.end() - 1))))
+        // A wrapped row's end is before the blank it wrapped at, or before its last
+        // character where it has none, so the caret stays on the row.
+        if (row.isLastOfLine() || row.length() == 0)
+            return row.end();
+        if (isBlank(QChar(text.at(row.end() - 1))))
             return row.end() - 1;
-        return row.end();
+        return std::max(row.start(), previousCharacter(row.end()));
     };
     if (event->matches(QKeySequence::MoveToStartOfLine))
         return move(rowStart, false);
@@ -162,12 +175,11 @@ bool TextView::handleKey(QKeyEvent *event, bool apply)
     if (event->matches(QKeySequence::InsertParagraphSeparator) || event->matches(QKeySequence::InsertLineSeparator))
         return act([this] { replaceSelection(m_document->lineBreak(), EditKind::Other); });
 
-    // Typed text: printable characters and Tab, without Ctrl (Ctrl with Alt is AltGr).
+    // Typed text: printable characters and Tab, without Ctrl or Alt alone (Ctrl with Alt
+    // is AltGr); Alt with a letter is a menu's mnemonic, never typing.
     const QString typed = event->text();
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    const bool control = modifiers.testFlag(Qt::ControlModifier) && !modifiers.testFlag(Qt::AltModifier);
-    if (!typed.isEmpty() && !control && (typed.front().isPrint() || typed.front() == u'\t'
-                                         || typed.front().isSurrogate()))
+    if (!typed.isEmpty() && !isControlOrAlt(event->modifiers())
+        && (typed.front().isPrint() || typed.front() == u'\t' || typed.front().isSurrogate()))
         return act([&] { typeText(typed); });
     return false;
 }
@@ -176,15 +188,23 @@ bool TextView::event(QEvent *event)
 {
     if (event->type() == QEvent::ShortcutOverride) {
         // The view claims the editing keys it handles, as a text box does, so a window's
-        // shortcut on the same keys does not take them; the reserved ones it leaves.
+        // shortcut on the same keys does not take them; the reserved ones it leaves, and
+        // every key with Alt (without Ctrl), which is the menus' mnemonics and the
+        // window's shortcuts.
         auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers();
+        const bool alt = modifiers.testFlag(Qt::AltModifier) && !modifiers.testFlag(Qt::ControlModifier);
+        if (alt) {
+            key->ignore();
+            return true;
+        }
         if (!m_reserved.contains(key->keyCombination()) && handleKey(key, false)) {
             key->accept();
             return true;
         }
     } else if (event->type() == QEvent::ScreenChangeInternal && m_document) {
         // Another screen may have another resolution: the rows are measured again.
-        m_layout->setPaintDevice(viewport(), m_top);
+        m_layout->setPaintDevice(viewport());
         m_bottomTop = -1;
         clampTop();
         relayout();

@@ -38,8 +38,8 @@ void TextView::paintEvent(QPaintEvent *event)
             QList<QTextLayout::FormatRange> selections;
             if (selectionTo > segment.start && selectionFrom < segment.end()) {
                 QTextLayout::FormatRange range;
-                range.start = int(std::max(selectionFrom, segment.start) - segment.start);
-                range.length = int(std::min(selectionTo, segment.end()) - segment.start) - range.start;
+                range.start = segment.toLayout(std::max(selectionFrom, segment.start) - segment.start);
+                range.length = segment.toLayout(std::min(selectionTo, segment.end()) - segment.start) - range.start;
                 range.format = selected;
                 selections.append(range);
             }
@@ -48,12 +48,16 @@ void TextView::paintEvent(QPaintEvent *event)
             painter.setClipRect(clip);
             segment.layout->draw(&painter, QPointF(left, top), selections, clip.adjusted(0, 0, 0, -0.01));
             painter.restore();
-            // A selected line break shows as a space's width after its line.
+            // A selected line break shows as a space's width after its line: past the
+            // row's last glyph in the line's direction, so it covers none.
             const Row &end = shown[last].row;
             if (end.isLastOfLine() && selectionFrom <= end.end() && selectionTo > end.end()) {
-                const qreal x = left + caretX(end, end.end());
                 const qreal width = QFontMetricsF(font(), viewport()).horizontalAdvance(u' ');
-                painter.fillRect(QRectF(x, shown[last].y + end.textTop(), width, end.line().height()),
+                const QRectF drawn = end.line().naturalTextRect();
+                const qreal atEnd = caretX(end, end.end());
+                const qreal x = segment.rightToLeft ? std::min(atEnd, drawn.left()) - width
+                                                    : std::max(atEnd, drawn.right());
+                painter.fillRect(QRectF(left + x, shown[last].y + end.textTop(), width, end.line().height()),
                                  colors.brush(QPalette::Highlight));
             }
         }
@@ -71,17 +75,9 @@ void TextView::paintEvent(QPaintEvent *event)
     if (caret.isNull())
         return;
     if (!m_preedit.isEmpty()) {
-        // Text being composed shows at the caret, underlined, until it is committed.
-        QFont underlined = font();
-        underlined.setUnderline(true);
-        const QFontMetricsF metrics(underlined, viewport());
-        const QRectF box(caret.left(), caret.top(), metrics.horizontalAdvance(m_preedit) + caret.width(),
-                         caret.height());
-        painter.fillRect(box, colors.brush(QPalette::Base));
-        painter.setFont(underlined);
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_preedit);
-        caret.moveLeft(box.right() - caret.width());
-        painter.fillRect(caret, colors.brush(QPalette::Text));
+        // Within text being composed: the input method's caret, if it shows one.
+        if (m_preeditCaretShown)
+            painter.fillRect(caret, colors.brush(QPalette::Text));
         return;
     }
     const TextStorage &text = m_document->storage();

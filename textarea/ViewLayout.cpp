@@ -9,18 +9,7 @@ namespace textarea {
 
 namespace {
 
-// Laid-out segments kept, counted in units (an empty line counts as a few).
-constexpr qsizetype cacheBudget = 200'000;
-constexpr qsizetype segmentCost = 64;
-
 bool isBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
-
-qsizetype indexOfBreak(QStringView text)
-{
-    const qsizetype cr = text.indexOf(u'\r');
-    const qsizetype lf = cr < 0 ? text.indexOf(u'\n') : text.first(cr).indexOf(u'\n');
-    return lf >= 0 ? lf : cr;
-}
 
 } // namespace
 
@@ -30,6 +19,9 @@ ViewLayout::ViewLayout(const TextStorage *storage) : m_storage(storage)
     // character; left and right stay where they are in right-to-left text.
     m_option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    m_breaker.setFont(m_font, m_device);
+    m_breaker.setWidth(m_width);
+    m_breaker.setTabStop(m_option.tabStopDistance());
 }
 
 ViewLayout::~ViewLayout() = default;
@@ -40,51 +32,59 @@ void ViewLayout::setStorage(const TextStorage *storage)
     reset();
 }
 
-void ViewLayout::setFont(const QFont &font, qsizetype keep)
+void ViewLayout::setFont(const QFont &font)
 {
     m_font = font;
     m_rowHeight = -1;
-    reset(keep);
+    m_breaker.setFont(m_font, m_device);
+    reset();
 }
 
-void ViewLayout::setWidth(qreal width, qsizetype keep)
+void ViewLayout::setWidth(qreal width)
 {
     m_width = std::max<qreal>(width, 1);
-    reset(keep);
+    m_breaker.setWidth(m_width);
+    reset();
 }
 
-void ViewLayout::setAlignment(Qt::Alignment alignment, qsizetype keep)
+void ViewLayout::setAlignment(Qt::Alignment alignment)
 {
+    // Rows break where they did: only their places within the width change.
     m_option.setAlignment(alignment);
-    reset(keep);
+    forgetLayouts();
 }
 
-void ViewLayout::setPaintDevice(QPaintDevice *device, qsizetype keep)
+void ViewLayout::setPaintDevice(QPaintDevice *device)
 {
     m_device = device;
     m_rowHeight = -1;
-    reset(keep);
+    m_breaker.setFont(m_font, m_device);
+    reset();
 }
 
 void ViewLayout::setTopMargin(qreal margin)
 {
     m_topMargin = margin;
-    reset();
+    forgetLayouts();
 }
 
 void ViewLayout::setSegmentLength(qsizetype length)
 {
-    m_segmentLength = std::max<qsizetype>(length, 16);
+    m_segmentLength = std::max(length, minimumSegmentLength);
     reset();
 }
 
-void ViewLayout::reset(qsizetype keep)
+void ViewLayout::reset()
 {
-    m_marks.clear();
+    m_cuts.clear();
+    m_noMeeting.clear();
+    forgetLayouts();
+}
+
+void ViewLayout::forgetLayouts()
+{
     m_cache.clear();
     m_cachedUnits = 0;
-    if (keep > 0 && keep < m_storage->size() && !isLineStart(keep))
-        m_marks.emplace(keep, Mark::Pinned);
 }
 
 qreal ViewLayout::rowHeight() const
@@ -110,56 +110,204 @@ bool ViewLayout::isLineStart(qsizetype position) const
     return !(before == u'\r' && position < m_storage->size() && m_storage->at(position) == u'\n');
 }
 
-qsizetype ViewLayout::lineStartNear(qsizetype position) const
+qsizetype ViewLayout::cutReach() const
 {
-    // Most lines are short: look back a little, then as far as a segment chain reaches.
-    for (const qsizetype reach : {qsizetype(256), 4 * m_segmentLength}) {
-        const qsizetype from = std::max<qsizetype>(0, position - reach);
-        const QString before = m_storage->text(from, position - from);
-        for (qsizetype i = before.size() - 1; i >= 0; --i) {
-            if (isBreak(before[i].unicode()))
-                return from + i + 1;
+    // Two rows' worth of average characters: a row of narrow ones holds more.
+    const qreal average = std::max<qreal>(QFontMetricsF(m_font, m_device).averageCharWidth(), 1);
+    return std::clamp<qsizetype>(qsizetype(2 * m_width / average) + 64, minimumCutReach, rowReach);
+}
+
+qsizetype ViewLayout::walk(qsizetype from, qsizetype lineStart, qsizetype lineEnd, qsizetype threshold)
+{
+    // Row by row from the row start `from` to the first row start at or past
+    // `threshold` (the line's end where none is), keeping the cut of every threshold
+    // passed on the way.
+    const qsizetype length = m_segmentLength;
+    qsizetype next = lineStart + ((from - lineStart) / length + 1) * length;
+    const auto reached = [&](qsizetype start) {
+        for (; next <= start && next < lineEnd; next += length)
+            m_cuts[next] = start;
+        return start >= threshold || start == lineEnd;
+    };
+    qsizetype window = 1024;
+    qsizetype rowStart = from;
+    QByteArray bytes;
+    for (;;) {
+        const auto ahead = [&] {
+            return std::min({lineEnd - rowStart, std::max<qsizetype>(threshold - rowStart, 0) + window, walkPiece});
+        };
+        // ASCII goes by its bytes as stored, without a UTF-16 copy; the rest as text.
+        qsizetype take = ahead();
+        bytes.resize(0);
+        m_storage->forEachPiece([&](QByteArrayView piece) {
+            bytes.append(piece);
+            return true;
+        }, rowStart, take);
+        bool asText = bytes.size() != take;
+        qsizetype at = 0;
+        while (!asText) {
+            const qsizetype end = m_breaker.asciiRowEnd(bytes, at);
+            if (end == -1 && rowStart + take < lineEnd)
+                break; // on with the bytes after these
+            if (end < 0) {
+                asText = true;
+                break;
+            }
+            if (reached(rowStart + end))
+                return rowStart + end;
+            at = end;
         }
-        if (from == 0)
-            return 0;
+        if (!asText) {
+            if (at == 0)
+                window *= 2;
+            rowStart += at;
+            continue;
+        }
+        rowStart += at;
+        take = ahead();
+        const QString text = m_storage->text(rowStart, take);
+        const bool complete = rowStart + take == lineEnd;
+        at = 0;
+        for (;;) {
+            const qsizetype end = m_breaker.rowEnd(text, at, complete);
+            if (end < 0)
+                break;
+            const qsizetype start = end >= text.size() && complete ? lineEnd : rowStart + end;
+            if (reached(start))
+                return start;
+            at = end;
+        }
+        // The text at hand ran out within a row: on from that row's start.
+        if (at == 0)
+            window *= 2;
+        rowStart += at;
     }
-    return -1;
 }
 
-qsizetype ViewLayout::estimatedRowStart(qsizetype position, qsizetype lineStart) const
+qsizetype ViewLayout::coalescedRowStart(qsizetype threshold, qsizetype lineStart, qsizetype lineEnd)
 {
-    // Half a row before the position, just after a space where one is near, else on a
-    // character boundary; never before `lineStart` (the line's start or a bound of it).
-    const qreal charWidth = std::max<qreal>(QFontMetricsF(m_font, m_device).averageCharWidth(), 1);
-    const qsizetype target = std::max(lineStart, position - qsizetype(m_width / charWidth / 2));
-    const qsizetype from = std::max(lineStart, target - 256);
-    const QString before = m_storage->text(from, target - from);
-    for (qsizetype i = before.size() - 1; i >= 0; --i) {
-        if (before[i] == u' ' || before[i] == u'\t')
-            return from + i + 1;
+    if (m_noMeeting.contains(threshold))
+        return -1;
+    const qsizetype found = meetingRowStart(threshold, lineStart, lineEnd);
+    if (found < 0)
+        m_noMeeting.insert(threshold); // not tried again while the text stays the same
+    return found;
+}
+
+qsizetype ViewLayout::meetingRowStart(qsizetype threshold, qsizetype lineStart, qsizetype lineEnd)
+{
+    // A row start of the line found without the rows before it: from a word's start q
+    // some way back, the line's own row over q ends at one of the word starts the row
+    // from q reaches (a row cut inside a word holds no word start). Rows laid from
+    // each of them that all meet at one start meet the line's rows there too.
+    const qsizetype length = m_segmentLength;
+    const qsizetype from = std::max(lineStart, threshold - meetingReach);
+    const QString text = m_storage->text(from, std::min(threshold + length, lineEnd) - from);
+    const bool complete = from + text.size() == lineEnd;
+    const auto isBlank = [&](qsizetype i) { return text[i] == u' ' || text[i] == u'\t'; };
+    qsizetype q = 1;
+    while (q < length && q < text.size() && !(isBlank(q - 1) && !isBlank(q)))
+        ++q;
+    if (q >= length || q >= text.size())
+        return -1;
+    const qsizetype reach = m_breaker.rowEnd(text, q, complete);
+    if (reach <= q || reach >= text.size() || !isBlank(reach - 1))
+        return -1; // no row end after a blank within reach: the rows may cut words anywhere
+    std::vector<qsizetype> starts{q};
+    for (qsizetype i = q + 1; i <= reach; ++i) {
+        if (isBlank(i - 1) && !isBlank(i))
+            starts.push_back(i);
     }
-    qsizetype start = target;
-    while (start > lineStart && start < m_storage->size()) {
-        const QChar c(m_storage->at(start));
-        if (!c.isLowSurrogate() && !c.isMark())
+    while (starts.front() != starts.back()) {
+        // The rows that are furthest behind go on by a row.
+        const qsizetype end = m_breaker.rowEnd(text, starts.front(), complete);
+        if (end < 0 || end >= text.size() || from + end >= threshold)
+            return -1;
+        starts.erase(starts.begin());
+        starts.insert(std::lower_bound(starts.begin(), starts.end(), end), end);
+        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    }
+    return from + starts.front();
+}
+
+qsizetype ViewLayout::cutFor(qsizetype lineStart, qsizetype lineEnd, qsizetype index)
+{
+    // The first row start at or after the index-th threshold of the line.
+    const qsizetype threshold = lineStart + index * m_segmentLength;
+    if (index == 0)
+        return lineStart;
+    if (threshold >= lineEnd)
+        return lineEnd;
+    if (const auto known = m_cuts.find(threshold); known != m_cuts.end())
+        return known->second;
+    // On from the nearest row start known before it, or one found near it.
+    qsizetype from = lineStart;
+    for (auto known = m_cuts.lower_bound(threshold); known != m_cuts.begin();) {
+        --known;
+        if (known->first < lineStart)
             break;
-        --start;
+        if (known->second < threshold) {
+            from = known->second;
+            break;
+        }
     }
-    return start;
+    if (threshold - from > 3 * m_segmentLength) {
+        const qsizetype near = coalescedRowStart(threshold, lineStart, lineEnd);
+        if (near > from && near < threshold)
+            from = near;
+    }
+    return walk(from, lineStart, lineEnd, threshold);
 }
 
-bool ViewLayout::sameLineNear(qsizetype mark, qsizetype position) const
+ViewLayout::Span ViewLayout::spanAt(qsizetype position)
 {
-    // A row start near enough to lay out from, with no break between: the line's start
-    // need not be looked for.
-    if (mark < 0 || position - mark > 4 * m_segmentLength)
-        return false;
-    return indexOfBreak(m_storage->text(mark, position - mark)) < 0;
+    const qsizetype line = m_storage->lineAt(position);
+    const qsizetype lineStart = m_storage->lineStart(line);
+    const qsizetype lineEnd = m_storage->lineEnd(line);
+    if (lineEnd - lineStart <= m_segmentLength)
+        return {lineStart, lineEnd, true, lineStart};
+    // Between the cut at or before the position and the next one after that.
+    qsizetype index = (position - lineStart) / m_segmentLength;
+    qsizetype start = cutFor(lineStart, lineEnd, index);
+    while (start > position || start == lineEnd) // no row starts at the line's end
+        start = cutFor(lineStart, lineEnd, --index);
+    qsizetype end = start;
+    while (end <= start && end < lineEnd)
+        end = cutFor(lineStart, lineEnd, ++index);
+    return {start, end, end == lineEnd, lineStart};
+}
+
+bool ViewLayout::rowsKnownNear(qsizetype position) const
+{
+    const qsizetype line = m_storage->lineAt(position);
+    const qsizetype lineStart = m_storage->lineStart(line);
+    if (m_storage->lineEnd(line) - lineStart <= m_segmentLength)
+        return true;
+    const qsizetype threshold = lineStart + (position - lineStart) / m_segmentLength * m_segmentLength;
+    const auto known = m_cuts.upper_bound(threshold);
+    return threshold == lineStart
+        || (known != m_cuts.begin() && std::prev(known)->first >= lineStart
+            && threshold - std::prev(known)->first <= knownCutReach * m_segmentLength);
+}
+
+void ViewLayout::setPreedit(qsizetype position, const QString &text, const QList<QTextLayout::FormatRange> &formats)
+{
+    // The segments that showed it and that will show it are laid out anew.
+    for (const qsizetype at : {m_preeditPosition, position}) {
+        if (at < 0)
+            continue;
+        auto cached = m_cache.upper_bound(at);
+        if (cached != m_cache.begin() && std::prev(cached)->second->end() >= at)
+            dropCached(std::prev(cached)->first);
+    }
+    m_preeditPosition = text.isEmpty() ? -1 : position;
+    m_preedit = text;
+    m_preeditFormats = formats;
 }
 
 Row ViewLayout::rowIn(const std::shared_ptr<Segment> &segment, qsizetype position) const
 {
-    const qsizetype offset = position - segment->start;
+    const qsizetype offset = segment->toLayout(position - segment->start);
     int low = 0;
     int high = segment->rowCount - 1;
     while (low < high) {
@@ -172,26 +320,27 @@ Row ViewLayout::rowIn(const std::shared_ptr<Segment> &segment, qsizetype positio
     return Row{segment, low};
 }
 
+std::shared_ptr<Segment> ViewLayout::segmentAt(qsizetype position)
+{
+    // A laid-out segment is the text's as it stands, so one that holds the position
+    // needs no looking for its line.
+    if (auto cached = m_cache.upper_bound(position); cached != m_cache.begin()) {
+        const std::shared_ptr<Segment> &segment = std::prev(cached)->second;
+        if (position < segment->end() || (position == segment->end() && segment->endsLine)) {
+            segment->used = ++m_clock;
+            return segment;
+        }
+    }
+    return segmentFor(spanAt(position));
+}
+
 Row ViewLayout::rowAt(qsizetype position)
 {
     const qsizetype size = m_storage->size();
     position = std::clamp<qsizetype>(position, 0, size);
     if (position > 0 && position < size && m_storage->at(position) == u'\n' && m_storage->at(position - 1) == u'\r')
         --position;
-    auto mark = m_marks.upper_bound(position);
-    qsizetype from = mark == m_marks.begin() ? -1 : std::prev(mark)->first;
-    if (!sameLineNear(from, position)) {
-        from = lineStartNear(position);
-        if (from < 0) {
-            // Far into a line that is not laid out up to here: start at an estimated row.
-            from = estimatedRowStart(position, position - 4 * m_segmentLength);
-            addMark(from, Mark::Pinned);
-        }
-    }
-    std::shared_ptr<Segment> segment = segmentFrom(from);
-    while (!segment->endsLine && position >= segment->end())
-        segment = segmentFrom(segment->end());
-    return rowIn(segment, position);
+    return rowIn(segmentAt(position), position);
 }
 
 std::optional<Row> ViewLayout::next(const Row &row)
@@ -199,14 +348,14 @@ std::optional<Row> ViewLayout::next(const Row &row)
     const std::shared_ptr<Segment> &segment = row.segment;
     if (row.index + 1 < segment->rowCount)
         return Row{segment, row.index + 1};
-    if (!segment->endsLine)
-        return Row{segmentFrom(segment->end()), 0};
     const qsizetype end = segment->end();
+    if (!segment->endsLine)
+        return Row{segmentAt(end), 0};
     const qsizetype size = m_storage->size();
     if (end >= size)
         return std::nullopt;
     const bool crLf = m_storage->at(end) == u'\r' && end + 1 < size && m_storage->at(end + 1) == u'\n';
-    return Row{segmentFrom(end + (crLf ? 2 : 1)), 0};
+    return Row{segmentAt(end + (crLf ? 2 : 1)), 0};
 }
 
 std::optional<Row> ViewLayout::previous(const Row &row)
@@ -216,162 +365,67 @@ std::optional<Row> ViewLayout::previous(const Row &row)
     const qsizetype start = row.segment->start;
     if (start == 0)
         return std::nullopt;
-    if (isLineStart(start)) {
-        qsizetype lineEnd = start - 1;
-        if (lineEnd > 0 && m_storage->at(lineEnd) == u'\n' && m_storage->at(lineEnd - 1) == u'\r')
-            --lineEnd;
-        return rowAt(lineEnd);
-    }
-    // The row is shown: its start stays a row start while the rows before it are found.
-    auto mark = m_marks.find(start);
-    if (mark == m_marks.end())
-        addMark(start, Mark::Pinned);
-    else if (mark->second == Mark::Unverified)
-        mark->second = Mark::Pinned;
-
-    auto before = m_marks.lower_bound(start);
-    qsizetype from = before == m_marks.begin() ? -1 : std::prev(before)->first;
-    if (!sameLineNear(from, start)) {
-        from = lineStartNear(start);
-        if (from < 0) {
-            // As far back as one segment reaches, so seams at estimated starts are few.
-            from = estimatedRowStart(start - m_segmentLength * 3 / 4, start - 4 * m_segmentLength);
-            addMark(from, Mark::Pinned);
-        }
-    }
-    std::shared_ptr<Segment> segment = segmentFrom(from);
-    while (!segment->endsLine && segment->end() < start)
-        segment = segmentFrom(segment->end());
-    if (segment->end() == start)
-        return Row{segment, segment->rowCount - 1};
-    return rowIn(segment, start - 1);
+    if (isLineStart(start))
+        return rowAt(start - 1); // the line before's end (within its CR LF counts)
+    const std::shared_ptr<Segment> before = segmentAt(start - 1);
+    return Row{before, before->rowCount - 1};
 }
 
-std::shared_ptr<Segment> ViewLayout::segmentFrom(qsizetype start)
+std::shared_ptr<Segment> ViewLayout::segmentFor(const Span &span)
 {
-    const auto cached = m_cache.find(start);
-    if (cached != m_cache.end()) {
+    const auto cached = m_cache.find(span.start);
+    if (cached != m_cache.end() && cached->second->end() == span.end && cached->second->endsLine == span.endsLine) {
         cached->second->used = ++m_clock;
         return cached->second;
     }
-    std::shared_ptr<Segment> segment = build(start);
+    auto segment = std::make_shared<Segment>();
+    segment->start = span.start;
+    const bool composing = m_preeditPosition >= span.start
+        && (m_preeditPosition < span.end || (m_preeditPosition == span.end && span.endsLine));
+    if (composing) {
+        segment->preeditAt = int(m_preeditPosition - span.start);
+        segment->preeditLength = int(m_preedit.size());
+    }
+    const QString text = m_storage->text(span.start, span.end - span.start);
+    segment->rightToLeft = isRightToLeftLine(span, text);
+    layOut(*segment, text);
+    const QTextLayout &layout = *segment->layout;
+    segment->rowCount = layout.lineCount();
+    segment->length = span.end - span.start;
+    segment->endsLine = span.endsLine;
+    const QTextLine last = layout.lineAt(segment->rowCount - 1);
+    segment->topMargin = span.start == 0 ? m_topMargin : 0;
+    segment->height = last.y() + last.height() + segment->topMargin;
+    dropCached(span.start);
     remember(segment);
     return segment;
 }
 
-std::shared_ptr<Segment> ViewLayout::build(qsizetype start)
+bool ViewLayout::isRightToLeftLine(const Span &span, const QString &text) const
 {
-    qsizetype window = m_segmentLength;
-    for (;;) {
-        // The text from the start to its line's end, `window` units at most.
-        QString text;
-        bool endsLine = false;
-        for (qsizetype want = std::min<qsizetype>(256, window);; want = window) {
-            text = m_storage->text(start, want + 1);
-            const qsizetype lineBreak = indexOfBreak(text);
-            if (lineBreak >= 0) {
-                text.truncate(lineBreak);
-                endsLine = true;
-                break;
-            }
-            if (text.size() <= want) {
-                endsLine = true;
-                break;
-            }
-            if (want >= window) {
-                text.truncate(window);
-                if (text.back().isHighSurrogate())
-                    text.chop(1);
-                break;
-            }
-        }
-
-        // A row start known within reach ends the segment there; one left unchecked by
-        // an edit is checked against the rows laid out now.
-        qsizetype limit = text.size();
-        bool forced = false;
-        std::vector<qsizetype> unchecked;
-        std::vector<qsizetype> stale;
-        for (auto mark = m_marks.upper_bound(start); mark != m_marks.end(); ++mark) {
-            const qsizetype offset = mark->first - start;
-            if (offset > limit)
-                break;
-            if (offset == limit && endsLine) {
-                stale.push_back(mark->first); // a row cannot start at its line's end
-                break;
-            }
-            // After a row start in doubt, the ones found from it are in doubt too.
-            if (mark->second == Mark::Unverified || (!unchecked.empty() && mark->second == Mark::Verified)) {
-                unchecked.push_back(mark->first);
-                continue;
-            }
-            limit = offset;
-            forced = true;
-            break;
-        }
-        for (const qsizetype position : stale)
-            eraseMark(position);
-        if (forced) {
-            text.truncate(limit);
-            endsLine = false;
-        }
-
-        auto segment = std::make_shared<Segment>();
-        segment->start = start;
-        layOut(*segment, text);
-        const QTextLayout &layout = *segment->layout;
-        const int lines = layout.lineCount();
-        int keep = lines;
-        if (!forced && !endsLine) {
-            if (lines < 2) {
-                window *= 2; // one row holds the whole window: lay out more
-                continue;
-            }
-            keep = lines - 1; // the last row may be cut short by the window
-        }
-
-        bool matched = false;
-        const qsizetype naturalEnd = keep < lines ? layout.lineAt(keep).textStart() : text.size();
-        for (const qsizetype position : unchecked) {
-            const qsizetype offset = position - start;
-            if (offset > naturalEnd)
-                break; // for the next segment to check
-            int row = 1;
-            while (row < lines && layout.lineAt(row).textStart() < offset)
-                ++row;
-            if (row < lines && layout.lineAt(row).textStart() == offset) {
-                keep = row;
-                matched = true;
-                m_marks[position] = Mark::Verified;
-                break;
-            }
-            eraseMark(position);
-        }
-
-        segment->rowCount = keep;
-        segment->length = keep < lines ? layout.lineAt(keep).textStart() : text.size();
-        segment->endsLine = endsLine && keep == lines;
-        const QTextLine last = layout.lineAt(keep - 1);
-        segment->topMargin = start == 0 ? m_topMargin : 0;
-        segment->height = last.y() + last.height() + segment->topMargin;
-        if (!segment->endsLine && !matched && !forced) {
-            // A row start found by laying out from a known one: the next segment's start.
-            const qsizetype end = segment->end();
-            addMark(end, Mark::Verified);
-            auto after = m_marks.upper_bound(end);
-            if (after != m_marks.end() && after->second == Mark::Verified)
-                after->second = Mark::Unverified;
-        }
-        return segment;
-    }
+    // The first strong letter within reach of the line's start decides.
+    if (span.start == span.lineStart && (text.size() >= directionReach || span.endsLine))
+        return QStringView(text).first(std::min(text.size(), directionReach)).isRightToLeft();
+    return m_storage->text(span.lineStart, std::min(directionReach, span.end - span.lineStart)).isRightToLeft();
 }
 
 void ViewLayout::layOut(Segment &segment, const QString &text) const
 {
     segment.layout = std::make_unique<QTextLayout>(text, m_font, m_device);
     QTextLayout &layout = *segment.layout;
-    layout.setTextOption(m_option);
+    // Every segment of a line takes the line's direction, not its own text's.
+    QTextOption option = m_option;
+    option.setTextDirection(segment.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    layout.setTextOption(option);
     layout.setCacheEnabled(true);
+    if (segment.preeditAt >= 0) {
+        // Composed text pushes the text after it aside, drawn as the input method says.
+        layout.setPreeditArea(segment.preeditAt, m_preedit);
+        QList<QTextLayout::FormatRange> formats = m_preeditFormats;
+        for (QTextLayout::FormatRange &range : formats)
+            range.start += segment.preeditAt;
+        layout.setFormats(formats);
+    }
     layout.beginLayout();
     qreal y = 0;
     for (;;) {
@@ -414,78 +468,40 @@ void ViewLayout::dropCached(qsizetype start)
     m_cache.erase(cached);
 }
 
-void ViewLayout::addMark(qsizetype position, Mark mark)
-{
-    m_marks[position] = mark;
-}
-
-void ViewLayout::eraseMark(qsizetype position)
-{
-    m_marks.erase(position);
-    dropCached(position);
-}
-
 void ViewLayout::textChanged(qsizetype position, qsizetype removed, qsizetype inserted)
 {
     const qsizetype oldEnd = position + removed;
     const qsizetype delta = inserted - removed;
+    m_noMeeting.clear();
+    // Cuts and layouts of the edited line from a row's reach before the edit on are gone
+    // (a shortened word may fit on the row before); those of the lines after it move.
+    const qsizetype reach = cutReach();
+    const qsizetype keptBefore = std::max(m_storage->lineStart(m_storage->lineAt(position)), position - reach);
+    const qsizetype lineEnd = m_storage->lineEnd(m_storage->lineAt(position + inserted));
+    const auto later = [&](qsizetype start) { return start > oldEnd && start + delta > lineEnd; };
 
-    // The row before the one edited may change too (a shortened word fits on it), so
-    // an edit in a segment's first row lays out the segment before it again.
-    auto after = m_marks.upper_bound(position);
-    if (after != m_marks.begin()) {
-        const auto mark = std::prev(after);
-        const qsizetype start = mark->first;
-        bool firstRow = true;
-        if (const auto cached = m_cache.find(start); cached != m_cache.end())
-            firstRow = position - start <= cached->second->layout->lineAt(0).textLength();
-        if (firstRow && mark->second != Mark::Pinned) {
-            m_marks.erase(mark);
-            dropCached(start);
-            // The segment that ended there ends elsewhere now.
-            auto previous = m_cache.lower_bound(start);
-            if (previous != m_cache.begin() && std::prev(previous)->second->end() == start)
-                dropCached(std::prev(previous)->first);
-        }
+    std::vector<decltype(m_cuts)::node_type> moved;
+    for (auto cut = m_cuts.lower_bound(keptBefore - rowReach - m_segmentLength); cut != m_cuts.end();) {
+        const auto next = std::next(cut);
+        if (later(cut->first))
+            moved.push_back(m_cuts.extract(cut));
+        else if (cut->second >= keptBefore)
+            m_cuts.erase(cut);
+        cut = next;
     }
-
-    // Marks in the removed text go; the ones after it move with their characters, and a
-    // row start kept at the edit's place stays before the characters it started.
-    std::vector<decltype(m_marks)::node_type> moved;
-    for (auto mark = m_marks.upper_bound(position); mark != m_marks.end();) {
-        const auto next = std::next(mark);
-        if (mark->first <= oldEnd)
-            m_marks.erase(mark);
-        else
-            moved.push_back(m_marks.extract(mark));
-        mark = next;
-    }
-    if (removed == 0 && inserted > 0) {
-        const auto here = m_marks.find(position);
-        if (here != m_marks.end() && here->second == Mark::Pinned)
-            moved.insert(moved.begin(), m_marks.extract(here));
-    }
-    bool first = true;
     for (auto &node : moved) {
         node.key() += delta;
-        if (first && node.mapped() == Mark::Verified)
-            node.mapped() = Mark::Unverified; // the rows before it changed
-        first = false;
-        m_marks.insert(m_marks.end(), std::move(node));
+        node.mapped() += delta;
+        m_cuts.insert(m_cuts.end(), std::move(node));
     }
-    // A row start that now follows a break is a line start, known without a mark.
-    if (auto mark = m_marks.lower_bound(position); mark != m_marks.end()
-        && mark->first <= position + inserted + 1 && isLineStart(mark->first))
-        m_marks.erase(mark);
 
-    // Laid-out segments the edit touches go; the ones after it move.
     std::vector<decltype(m_cache)::node_type> shifted;
     for (auto cached = m_cache.begin(); cached != m_cache.end();) {
         const auto next = std::next(cached);
         const Segment &segment = *cached->second;
-        if (segment.start > oldEnd)
+        if (later(segment.start))
             shifted.push_back(m_cache.extract(cached));
-        else if (segment.end() >= position)
+        else if (segment.end() >= keptBefore)
             dropCached(segment.start);
         cached = next;
     }

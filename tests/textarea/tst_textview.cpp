@@ -1,7 +1,9 @@
 #include "textarea/TextView.h"
 
 #include <QClipboard>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QStyleHints>
@@ -33,12 +35,16 @@ private slots:
     void alignmentMovesWhereRowsAreDrawn();
     void ctrlWheelKeepsTheFont();
     void shortcutOverrideClaimsEditingKeysButTheReservedOnes();
+    void altWithALetterIsLeftToTheWindowsMenus();
+    void aNewTextForgetsTheColumnUpAndDownKept();
     void contextMenuEnablesWhatApplies();
     void inputMethodCommitsAndReportsTheSurroundingText();
     void mouseClicksPlaceTheCaretAndSelectWordsAndLines();
     void wrapOfALongLineEqualsOneWholeLayout_data();
     void wrapOfALongLineEqualsOneWholeLayout();
     void pageKeysAndCtrlEndScrollTheCaretIntoView();
+    void rowsOfALongLineAreThoseOfTheWholeLineAfterEveryJump_data();
+    void rowsOfALongLineAreThoseOfTheWholeLineAfterEveryJump();
     void draggingOutOfTheViewScrollsAndSelects();
     void resizingKeepsTheTopRow();
     void aTenMegabyteLineTakesAKeyInTheMiddle();
@@ -429,6 +435,54 @@ void tst_TextView::shortcutOverrideClaimsEditingKeysButTheReservedOnes()
     QCOMPARE(view->selectedText(), u"all"_s);
 }
 
+void tst_TextView::altWithALetterIsLeftToTheWindowsMenus()
+{
+    QMainWindow window;
+    QMenu *file = window.menuBar()->addMenu(u"&File"_s);
+    file->addAction(u"&New"_s);
+    int shortcuts = 0;
+    QAction *alt = window.addAction(u"Go"_s);
+    alt->setShortcut(Qt::AltModifier | Qt::Key_G);
+    connect(alt, &QAction::triggered, this, [&] { ++shortcuts; });
+    auto *area = new TextView;
+    window.setCentralWidget(area);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    area->setFocus();
+    area->document()->setText(u"text"_s);
+
+    QTest::keyClick(area, Qt::Key_G, Qt::AltModifier);
+    QCOMPARE(shortcuts, 1);
+    QTest::keyClick(area, Qt::Key_Q, Qt::AltModifier); // no menu has it: nothing typed either
+    QTest::keyClick(area, Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(file->isVisible());
+    file->hide();
+    QCOMPARE(area->document()->storage().text(), u"text"_s);
+
+    // Ctrl with Alt is AltGr, which types.
+    area->setFocus();
+    QTest::keyClick(area, Qt::Key_At, Qt::ControlModifier | Qt::AltModifier, u'@');
+    QCOMPARE(area->document()->storage().text(), u"@text"_s);
+}
+
+void tst_TextView::aNewTextForgetsTheColumnUpAndDownKept()
+{
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines.append(u"line %1 with a few words on it"_s.arg(i));
+    setText(lines.join(u"\r\n"_s));
+    view->setCaretPosition(lines.first().size());
+    QTest::keyClick(view, Qt::Key_Down); // the column far right, kept
+    QVERIFY(view->caretRect(view->caretPosition()).left() > 100);
+
+    setText(lines.join(u"\r\n"_s)); // as File > Open does: the whole text replaced
+    QCOMPARE(view->caretPosition(), 0);
+    QTest::keyClick(view, Qt::Key_PageDown);
+    const qsizetype caret = view->caretPosition();
+    QVERIFY(caret > 0);
+    QCOMPARE(text().mid(caret - 2, 2), u"\r\n"_s); // at a line's start, the column of the caret at 0
+}
+
 void tst_TextView::contextMenuEnablesWhatApplies()
 {
     const auto enabled = [&] {
@@ -583,6 +637,96 @@ void tst_TextView::pageKeysAndCtrlEndScrollTheCaretIntoView()
     QCOMPARE(view->topPosition(), 0);
 }
 
+void tst_TextView::rowsOfALongLineAreThoseOfTheWholeLineAfterEveryJump_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("jump");
+    for (const QString kind : {u"words"_s, u"hex digits"_s}) {
+        for (const QString jump : {u"Ctrl+End"_s, u"PageUp from the end"_s, u"PageDown from the start"_s,
+                                   u"the bar to the middle"_s, u"the wheel up from the end"_s})
+            QTest::addRow("%s, %s", qPrintable(kind), qPrintable(jump)) << kind << jump;
+    }
+}
+
+void tst_TextView::rowsOfALongLineAreThoseOfTheWholeLineAfterEveryJump()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, jump);
+    QString line;
+    for (unsigned i = 0; line.size() < 200'000; ++i)
+        line += kind == u"words" ? u"word%1 "_s.arg(i * 2654435761u % 997) : QString::number(i * 2654435761u, 16);
+    view->resize(517, 300);
+    setText(line);
+    // One layout of the whole line, once for each kind.
+    static QHash<QString, QList<QPair<qsizetype, qsizetype>>> wholeRows;
+    if (!wholeRows.contains(kind)) {
+        QTextLayout whole(line, view->font(), view->viewport());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        whole.setTextOption(option);
+        whole.beginLayout();
+        for (QTextLine row = whole.createLine(); row.isValid(); row = whole.createLine()) {
+            row.setLineWidth(view->wrapWidth());
+            wholeRows[kind].append({row.textStart(), row.textLength()});
+        }
+        whole.endLayout();
+    }
+    const QList<QPair<qsizetype, qsizetype>> &expected = wholeRows[kind];
+
+    if (jump == u"Ctrl+End") {
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    } else if (jump == u"PageUp from the end") {
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        for (int i = 0; i < 30; ++i)
+            QTest::keyClick(view, Qt::Key_PageUp);
+    } else if (jump == u"PageDown from the start") {
+        for (int i = 0; i < 30; ++i)
+            QTest::keyClick(view, Qt::Key_PageDown);
+    } else if (jump == u"the bar to the middle") {
+        view->viewport()->repaint();
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+        view->setCaretPosition(view->topPosition());
+    } else {
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        for (int i = 0; i < 40; ++i) {
+            QWheelEvent wheel(QPointF(50, 50), view->mapToGlobal(QPointF(50, 50)), {}, QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(view->viewport(), &wheel);
+        }
+        view->setCaretPosition(view->topPosition());
+    }
+    QVERIFY(view->topPosition() > 0);
+
+    // Every row shown is the whole line's, in order from the top.
+    qsizetype index = 0;
+    for (; index < expected.size() && expected[index].first != view->topPosition(); ++index) {
+    }
+    QVERIFY2(index < expected.size(), "the top is a row start of the whole line");
+    std::optional<Row> row = view->rowLayout().rowAt(view->topPosition());
+    for (int shown = 0; shown < 20 && row; ++shown, ++index, row = view->rowLayout().next(*row))
+        QCOMPARE((QPair<qsizetype, qsizetype>{row->start(), row->length()}), expected[index]);
+
+    // Up, Home and End go by those rows.
+    const auto rowOf = [&](qsizetype position) {
+        qsizetype i = 0;
+        while (i + 1 < expected.size() && expected[i + 1].first <= position)
+            ++i;
+        return expected[i];
+    };
+    for (int up = 0; up < 3; ++up) {
+        const auto before = rowOf(view->caretPosition());
+        QTest::keyClick(view, Qt::Key_Up);
+        const auto now = rowOf(view->caretPosition());
+        QCOMPARE(now.first + now.second, before.first);
+        QTest::keyClick(view, Qt::Key_Home);
+        QCOMPARE(view->caretPosition(), now.first);
+        QTest::keyClick(view, Qt::Key_End);
+        const qsizetype end = now.first + now.second;
+        QCOMPARE(view->caretPosition(), end - 1); // before the blank it wrapped at, or its last digit
+        QCOMPARE(rowOf(view->caretPosition()), now);
+    }
+}
+
 void tst_TextView::draggingOutOfTheViewScrollsAndSelects()
 {
     QStringList lines;
@@ -626,6 +770,24 @@ void tst_TextView::resizingKeepsTheTopRow()
 
 void tst_TextView::aTenMegabyteLineTakesAKeyInTheMiddle()
 {
+    // Each row shown is filled: a layout from its start puts the same text on its first row.
+    const auto shownRowsAreFilled = [&] {
+        const TextStorage &storage = view->document()->storage();
+        std::optional<Row> row = view->rowLayout().rowAt(view->topPosition());
+        for (int shown = 0; shown < 15 && row && !row->isLastOfLine(); ++shown, row = view->rowLayout().next(*row)) {
+            QTextLayout alone(storage.text(row->start(), 3 * row->length() + 16), view->font(), view->viewport());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            alone.setTextOption(option);
+            alone.beginLayout();
+            QTextLine first = alone.createLine();
+            first.setLineWidth(view->wrapWidth());
+            alone.endLayout();
+            if (first.textLength() != row->length())
+                return false;
+        }
+        return true;
+    };
     for (const QChar fill : {QChar(u'x'), QChar(0)}) {
         QString line(10'000'000, fill);
         for (qsizetype i = 0; fill == u'x' && i < line.size(); i += 7)
@@ -641,11 +803,13 @@ void tst_TextView::aTenMegabyteLineTakesAKeyInTheMiddle()
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
         QCOMPARE(view->caretPosition(), 10'000'001);
         QVERIFY(!view->caretRect(10'000'001).isNull());
+        QVERIFY(shownRowsAreFilled());
         QTest::keyClick(view, Qt::Key_Backspace);
         QCOMPARE(view->document()->storage().size(), 10'000'000);
         QTest::keyClick(view, Qt::Key_PageUp);
         QVERIFY(view->caretPosition() < 10'000'000);
         QVERIFY(!view->caretRect(view->caretPosition()).isNull());
+        QVERIFY(shownRowsAreFilled());
     }
 }
 

@@ -31,6 +31,16 @@ QString textOfKind(const QString &kind, qsizetype length)
             text += QChar(u"0123456789abcdef"[(i * 37 + i / 5) % 16]);
         return text;
     }
+    if (kind == u"words in several scripts") {
+        const QStringList words = {u"Straße"_s, u"Größe"_s, u"über"_s, u"naïve"_s, u"café"_s, u"déjà"_s,
+                                   u"γλώσσα"_s, u"θάλασσα"_s, u"книга"_s, u"of"_s, u"affine"_s, u"שלום"_s,
+                                   u"עולם"_s, u"هذا"_s, u"نص"_s, u"عربي"_s};
+        QString text;
+        for (int i = 0; text.size() < length; ++i)
+            text += words[(i * 7 + i / 3) % words.size()] + u' ';
+        text.truncate(length);
+        return text;
+    }
     if (kind == u"one letter")
         return QString(length, u'x');
     if (kind == u"nul")
@@ -97,8 +107,10 @@ private slots:
     void segmentedLineWrapsAsOneWholeLayout();
     void rowsAfterEditsAreThoseOfTheNewText_data();
     void rowsAfterEditsAreThoseOfTheNewText();
-    void rowsFarIntoALineStayWhereTheyWereShown();
+    void rowsFarIntoALineAreThoseOfTheWholeLine_data();
+    void rowsFarIntoALineAreThoseOfTheWholeLine();
     void positionsMapToTheirRows();
+    void everySegmentOfALineTakesItsDirection();
     void rowsStayWholeAndInOrderThroughJumpsAndEdits();
 };
 
@@ -106,7 +118,8 @@ void tst_ViewLayout::segmentedLineWrapsAsOneWholeLayout_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<qreal>("width");
-    for (const QString kind : {u"prose"_s, u"hex"_s, u"one letter"_s, u"nul"_s, u"long words"_s}) {
+    for (const QString kind :
+         {u"prose"_s, u"hex"_s, u"one letter"_s, u"nul"_s, u"long words"_s, u"words in several scripts"_s}) {
         for (const qreal width : {97.0, 333.0, 801.5})
             QTest::addRow("%s at %g", qPrintable(kind), width) << kind << width;
     }
@@ -171,33 +184,69 @@ void tst_ViewLayout::rowsAfterEditsAreThoseOfTheNewText()
     }
 }
 
-void tst_ViewLayout::rowsFarIntoALineStayWhereTheyWereShown()
+void tst_ViewLayout::rowsFarIntoALineAreThoseOfTheWholeLine_data()
 {
-    const QString text = textOfKind(u"prose"_s, 200'000);
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("prose") << u"prose"_s;
+    QTest::newRow("no break opportunity") << u"hex"_s;
+    QTest::newRow("long words") << u"long words"_s;
+    QTest::newRow("words in several scripts") << u"words in several scripts"_s;
+}
+
+void tst_ViewLayout::rowsFarIntoALineAreThoseOfTheWholeLine()
+{
+    QFETCH(QString, kind);
+    const QString text = textOfKind(kind, 60'000);
     const TextStorage storage(text);
+    const Rows whole = wholeLineRows(text, QFont(), 300);
     ViewLayout layout(&storage);
     layout.setFont(QFont());
     layout.setWidth(300);
     layout.setSegmentLength(1000);
 
-    // The rows at the end of the line, laid out without the line before them.
+    // The rows at the end of the line, laid out without the line before them, and back.
     std::optional<Row> row = layout.rowAt(text.size());
     QVERIFY(row->isLastOfLine());
     Rows shown;
     for (int i = 0; i < 40 && row; ++i, row = layout.previous(*row))
         shown.prepend({row->start(), row->length()});
-    QCOMPARE(shown.size(), 40);
-    QCOMPARE(shown.last().first + shown.last().second, text.size());
-    for (qsizetype i = 1; i < shown.size(); ++i)
-        QCOMPARE(shown[i].first, shown[i - 1].first + shown[i - 1].second); // no gap, no overlap
+    QCOMPARE(shown, whole.last(40));
 
-    // Elsewhere laid out meanwhile, the rows shown come back the same.
-    layout.rowAt(0);
-    layout.rowAt(text.size() / 2);
-    Rows again;
-    for (row = layout.rowAt(shown.first().first); row && again.size() < shown.size(); row = layout.next(*row))
-        again.append({row->start(), row->length()});
-    QCOMPARE(again, shown);
+    // In the middle, reached from elsewhere, and walked from the start: the same rows.
+    layout.reset();
+    row = layout.rowAt(text.size() / 2);
+    const qsizetype index = whole.indexOf(Rows::value_type{row->start(), row->length()});
+    QVERIFY(index > 0);
+    for (qsizetype i = index; i < index + 40; ++i, row = layout.next(*row))
+        QCOMPARE((Rows::value_type{row->start(), row->length()}), whole[i]);
+    layout.reset();
+    QCOMPARE(allRows(layout), whole);
+}
+
+void tst_ViewLayout::everySegmentOfALineTakesItsDirection()
+{
+    // A right-to-left line whose segments start with Latin words, and a left-to-right
+    // one whose segments start with Hebrew ones.
+    const QString hebrew = u"שלום עולם "_s;
+    QString rightToLeft = hebrew;
+    QString leftToRight = u"left "_s;
+    for (int i = 0; i < 400; ++i) {
+        rightToLeft += i % 2 ? hebrew : u"latin words "_s;
+        leftToRight += i % 2 ? u"latin words "_s : hebrew;
+    }
+    const TextStorage storage(rightToLeft + u"\n"_s + leftToRight);
+    ViewLayout layout(&storage);
+    layout.setFont(QFont());
+    layout.setWidth(200);
+    layout.setSegmentLength(300);
+    QSet<Segment *> segments;
+    for (std::optional<Row> row = layout.rowAt(storage.size()); row; row = layout.previous(*row)) {
+        const bool first = row->start() <= rightToLeft.size();
+        QCOMPARE(row->segment->rightToLeft, first);
+        QCOMPARE(row->segment->layout->textOption().textDirection(), first ? Qt::RightToLeft : Qt::LeftToRight);
+        segments.insert(row->segment.get());
+    }
+    QVERIFY(segments.size() > 20);
 }
 
 void tst_ViewLayout::positionsMapToTheirRows()

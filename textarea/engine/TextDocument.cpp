@@ -393,18 +393,39 @@ void TextDocument::closeUndoStep()
 bool TextDocument::canUndo() const { return !m_history->undo.empty(); }
 bool TextDocument::canRedo() const { return !m_history->redo.empty(); }
 
-// The end of the text a step changed, after one more of its changes put `inserted`
-// units at `position` in place of `removed`: `end` (-1 before the first change) moves
-// with the text after it, and the caret goes after the last of the changes, as Qt's
-// text widgets place it after an overtyped word comes back.
-static qsizetype endAfterReplace(qsizetype end, qsizetype position, qsizetype removed, qsizetype inserted)
+// Where the caret goes after undo or redo has replayed a step's changes: after the
+// rightmost text that came back (an overtyped word, a selection typed over, a moved
+// text), or where text went when none came back. Positions seen so far move with the
+// text as later changes of the step are applied.
+class CaretAfterStep
 {
-    if (end >= position + removed)
-        end += inserted - removed;
-    else if (end > position)
-        end = position + inserted;
-    return std::max(end, position + inserted);
-}
+public:
+    void replaced(qsizetype position, qsizetype removed, qsizetype inserted)
+    {
+        m_end = follow(m_end, position, removed, inserted);
+        m_point = follow(m_point, position, removed, inserted);
+        if (inserted > 0)
+            m_end = std::max(m_end, position + inserted);
+        else
+            m_point = position;
+    }
+    Selection shown() const
+    {
+        const qsizetype caret = m_end >= 0 ? m_end : m_point;
+        return {caret, caret};
+    }
+
+private:
+    static qsizetype follow(qsizetype at, qsizetype position, qsizetype removed, qsizetype inserted)
+    {
+        if (at >= position + removed)
+            return at + inserted - removed;
+        return at > position ? position + inserted : at;
+    }
+
+    qsizetype m_end = -1;
+    qsizetype m_point = 0;
+};
 
 Selection TextDocument::undo()
 {
@@ -414,13 +435,13 @@ Selection TextDocument::undo()
     Step step = std::move(history.undo.back());
     history.undo.pop_back();
     history.open = false;
-    qsizetype end = -1;
+    CaretAfterStep caret;
     for (auto change = step.changes.rbegin(); change != step.changes.rend(); ++change) {
         m_storage.replaceExactly(change->position, change->inserted.size(), change->removed);
         emit changed(change->position, change->inserted.size(), change->removed.size());
-        end = endAfterReplace(end, change->position, change->inserted.size(), change->removed.size());
+        caret.replaced(change->position, change->inserted.size(), change->removed.size());
     }
-    const Selection shown{end, end};
+    const Selection shown = caret.shown();
     history.redo.push_back(std::move(step));
     const Step &done = history.redo.back();
     if (done.keepsState) {
@@ -438,13 +459,13 @@ Selection TextDocument::redo()
     Step step = std::move(history.redo.back());
     history.redo.pop_back();
     history.open = false;
-    qsizetype end = -1;
+    CaretAfterStep caret;
     for (const Change &change : step.changes) {
         m_storage.replaceExactly(change.position, change.removed.size(), change.inserted);
         emit changed(change.position, change.removed.size(), change.inserted.size());
-        end = endAfterReplace(end, change.position, change.removed.size(), change.inserted.size());
+        caret.replaced(change.position, change.removed.size(), change.inserted.size());
     }
-    const Selection shown{end, end};
+    const Selection shown = caret.shown();
     history.undo.push_back(std::move(step));
     const Step &done = history.undo.back();
     if (done.keepsState) {
