@@ -2,10 +2,10 @@
 
 #include "TextDocument.h"
 #include "TextView.h"
-#include "Utf8.h"
 
 #include "platform/ColorValue.h"
 #include "platform/Error.h"
+#include "platform/StoredText.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -19,39 +19,6 @@ using textarea::TextView;
 namespace {
 
 const QString crLf = QStringLiteral("\r\n");
-
-// Appends `text` to `out` with each line break (CR LF, lone CR, lone LF) as `lineBreak`.
-// `afterCr` carries a CR that ended the text before, so that its LF, if it comes first
-// here, is not taken for a break of its own.
-void appendWithBreaks(QString &out, QStringView text, QStringView lineBreak, bool &afterCr)
-{
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n') {
-            afterCr = false;
-            continue;
-        }
-        out.append(text.sliced(from, i - from));
-        from = i + 1;
-        if (c == u'\n' && afterCr) {
-            afterCr = false; // the LF of a CR LF already written
-            continue;
-        }
-        out.append(lineBreak);
-        afterCr = c == u'\r';
-    }
-    out.append(text.sliced(from));
-}
-
-QString withBreaks(QStringView text, QStringView lineBreak)
-{
-    QString out;
-    out.reserve(text.size());
-    bool afterCr = false;
-    appendWithBreaks(out, text, lineBreak, afterCr);
-    return out;
-}
 
 // True when every line break of `text` is already `lineBreak`.
 bool hasOnlyBreaks(QStringView text, QStringView lineBreak)
@@ -117,7 +84,7 @@ void TextBox::setText(const QString &text, const QVariant &documentState)
     if (hasOnlyBreaks(text, lineBreak))
         m_document->setText(text, documentState);
     else
-        m_document->setText(withBreaks(text, lineBreak), documentState);
+        m_document->setText(textarea::withLineBreaks(text, lineBreak), documentState);
 }
 
 bool TextBox::forEachStoredPiece(const std::function<bool(QByteArrayView)> &put) const
@@ -167,7 +134,7 @@ bool TextBox::forEachPiece(const std::function<bool(QStringView)> &put) const
     bool afterCr = false;
     bool more = true;
     const bool whole = m_document->storage().forEachPiece([&](QByteArrayView utf8) {
-        appendWithBreaks(piece, textarea::fromStorableUtf8(utf8), crLf, afterCr);
+        textarea::appendWithLineBreaks(piece, platform::fromStored(utf8), crLf, afterCr);
         if (piece.size() < pieceSize)
             return true;
         more = put(piece);
@@ -215,7 +182,7 @@ void TextBox::setSelLength(qsizetype length)
 
 QString TextBox::selectedText() const
 {
-    return withBreaks(m_view->selectedText(), crLf);
+    return textarea::withLineBreaks(m_view->selectedText(), crLf);
 }
 
 bool TextBox::isReadOnly() const

@@ -3,9 +3,9 @@
 // to a plain memchr line count over the same bytes (the machine's limit).
 //
 //   bench_textstorage [MEGABYTES [PIECE_BYTES]]    default 100 MB in the storage's own pieces
-#include "textarea/TextDocument.h"
-#include "textarea/TextStorage.h"
-#include "textarea/Utf8.h"
+#include "platform/StoredText.h"
+#include "textarea/engine/TextDocument.h"
+#include "textarea/engine/TextStorage.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -98,7 +98,7 @@ int main(int argc, char *argv[])
         sink = lines;
     });
     std::printf("%-44s %10.1f ms\n", "memchr line count (the machine's limit)", memchrMs);
-    std::printf("%-44s %10.1f ms\n", "isStorableUtf8", best(5, [&] { sink = textarea::isStorableUtf8(text); }));
+    std::printf("%-44s %10.1f ms\n", "isStoredUtf8", best(5, [&] { sink = platform::isStoredUtf8(text); }));
 
     TextStorage storage;
     const double loadMs = best(5, [&] {

@@ -4,8 +4,8 @@
 // hold their invariants and give the model's text and sums.
 #include "../textarea/TextModel.h"
 #include "FuzzCheck.h"
-#include "textarea/TextDocument.h"
-#include "textarea/TextStorage.h"
+#include "textarea/engine/TextDocument.h"
+#include "textarea/engine/TextStorage.h"
 
 #include <QString>
 

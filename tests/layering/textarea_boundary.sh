@@ -11,11 +11,11 @@ check() {
     local src=${1%/}
     local status=0 file dir line header
     local -a engine_headers=()
-    for header in "$src"/textarea/*.h; do
-        [ -e "$header" ] || continue
+    # Every header of textarea/ and its subfolders (the engine's of engine/) but TextBox.h.
+    while IFS= read -r -d '' header; do
         header=${header##*/}
         [ "$header" = TextBox.h ] || engine_headers+=("$header")
-    done
+    done < <(find "$src/textarea" -type f -name '*.h' -print0 2>/dev/null)
 
     # Build trees (a CMakeCache.txt marks them), the engine's own folders and its fuzz
     # target are skipped.
@@ -49,12 +49,14 @@ self_test() {
     local failures=0
     tree=$(mktemp -d) || exit 1
     trap 'rm -rf "$tree"' EXIT
-    mkdir -p "$tree/textarea" "$tree/app" "$tree/tests/textarea" "$tree/tests/fuzz" "$tree/build/app"
-    touch "$tree/textarea/TextBox.h" "$tree/textarea/TextView.h" "$tree/build/CMakeCache.txt"
-    printf '#include "TextView.h"\ntextarea::TextView *view;\n' > "$tree/textarea/TextBox.cpp"
-    printf '#include "textarea/TextView.h"\n' > "$tree/tests/textarea/tst_textview.cpp"
+    mkdir -p "$tree/textarea/engine" "$tree/app" "$tree/tests/textarea" "$tree/tests/fuzz" "$tree/build/app"
+    touch "$tree/textarea/TextBox.h" "$tree/textarea/TextView.h" "$tree/textarea/engine/TextStorage.h" \
+          "$tree/build/CMakeCache.txt"
+    printf '#include "TextView.h"\n#include "TextStorage.h"\ntextarea::TextView *view;\n' > "$tree/textarea/TextBox.cpp"
+    printf '#include "TextStorage.h"\n' > "$tree/textarea/engine/TextStorage.cpp"
+    printf '#include "textarea/TextView.h"\n#include "textarea/engine/TextStorage.h"\n' > "$tree/tests/textarea/tst_textview.cpp"
     printf '#include "textarea/TextView.h"\n' > "$tree/build/app/generated.cpp"
-    printf '#include "textarea/TextView.h"\n' > "$tree/tests/fuzz/fuzz_textengine.cpp"
+    printf '#include "textarea/engine/TextStorage.h"\n' > "$tree/tests/fuzz/fuzz_textengine.cpp"
     printf '#include "textarea/TextBox.h"\n#include <QWidget>\n' > "$tree/app/frmMain.cpp"
 
     expect() { # expect pass|fail DESCRIPTION
@@ -69,6 +71,7 @@ self_test() {
     local plant
     for plant in '#include "textarea/TextView.h"' '# include <textarea/TextView.h>' \
                  '#include "textarea/NotYetWritten.h"' '#include "TextView.h"' \
+                 '#include "textarea/engine/TextStorage.h"' '#include "TextStorage.h"' \
                  'textarea::TextView *view = nullptr;' 'using namespace textarea;'; do
         printf '%s\n' "$plant" > "$tree/app/Planted.h"
         expect fail "planted: $plant"

@@ -2,7 +2,7 @@
 
 #include "textarea/Caret.h"
 #include "textarea/RowLayout.h"
-#include "textarea/TextDocument.h"
+#include "textarea/engine/TextDocument.h"
 
 #include <QMetaEnum>
 #include <QtTest>

@@ -1,6 +1,6 @@
 #include "CaretFixture.h"
 
-#include "textarea/TextDocument.h"
+#include "textarea/engine/TextDocument.h"
 
 #include <QSignalSpy>
 #include <QtTest>

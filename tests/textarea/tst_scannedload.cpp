@@ -1,7 +1,7 @@
 #include "TextModel.h"
 
 #include "platform/Utf8Scan.h"
-#include "textarea/TextStorage.h"
+#include "textarea/engine/TextStorage.h"
 
 #include <QRandomGenerator>
 #include <QTest>

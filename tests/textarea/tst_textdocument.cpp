@@ -1,7 +1,7 @@
 #include "TestSeeds.h"
 #include "TextModel.h"
 
-#include "textarea/TextDocument.h"
+#include "textarea/engine/TextDocument.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -82,6 +82,8 @@ private slots:
     void undoAndRedoLeaveTheCaretAtTheEndOfTheChange();
     void newEditClearsRedo();
     void removedTextStaysShared();
+    void lineBreaksTakeOneStyleWhereverTheTextIsCut_data();
+    void lineBreaksTakeOneStyleWhereverTheTextIsCut();
 };
 
 void tst_TextDocument::typingIsGroupedAsWords_data()
@@ -367,6 +369,42 @@ void tst_TextDocument::removedTextStaysShared()
     QCOMPARE(document.storage().text(), QString::fromLatin1(file));
     // Only pieces merged where an edit joined its sides are new bytes.
     QVERIFY(bytesOutside(document.storage(), file) <= 4 * TextStorage::defaultPieceBytes);
+}
+
+void tst_TextDocument::lineBreaksTakeOneStyleWhereverTheTextIsCut_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("lineBreak");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no break") << u"ab"_s << u"\n"_s << u"ab"_s;
+    QTest::newRow("empty") << QString() << u"\r\n"_s << QString();
+    QTest::newRow("CR LF to LF") << u"a\r\nb"_s << u"\n"_s << u"a\nb"_s;
+    QTest::newRow("CR to CR LF") << u"a\rb"_s << u"\r\n"_s << u"a\r\nb"_s;
+    QTest::newRow("LF to CR") << u"a\nb"_s << u"\r"_s << u"a\rb"_s;
+    QTest::newRow("LF CR is two breaks") << u"\n\r"_s << u"\r\n"_s << u"\r\n\r\n"_s;
+    QTest::newRow("CR then CR LF") << u"\r\r\n"_s << u"\n"_s << u"\n\n"_s;
+    QTest::newRow("a CR at the end") << u"a\r"_s << u"\n"_s << u"a\n"_s;
+    QTest::newRow("already in style") << u"\r\na\r\n"_s << u"\r\n"_s << u"\r\na\r\n"_s;
+    QTest::newRow("every kind") << u"a\rb\nc\r\nd\n\n"_s << u"\r\n"_s << u"a\r\nb\r\nc\r\nd\r\n\r\n"_s;
+}
+
+void tst_TextDocument::lineBreaksTakeOneStyleWhereverTheTextIsCut()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, lineBreak);
+    QFETCH(QString, expected);
+    QCOMPARE(textarea::withLineBreaks(text, lineBreak), expected);
+    TextDocument document;
+    document.setLineBreak(lineBreak);
+    QCOMPARE(document.withLineBreaks(text), expected);
+    // Handed on in two pieces, a CR LF cut between its halves is still one break.
+    for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+        QString out;
+        bool afterCr = false;
+        textarea::appendWithLineBreaks(out, QStringView(text).first(cut), lineBreak, afterCr);
+        textarea::appendWithLineBreaks(out, QStringView(text).sliced(cut), lineBreak, afterCr);
+        QVERIFY2(out == expected, qPrintable(u"cut at %1"_s.arg(cut)));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_TextDocument)

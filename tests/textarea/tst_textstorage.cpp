@@ -1,9 +1,10 @@
 #include "TestSeeds.h"
 #include "TextModel.h"
 
-#include "textarea/PieceTree.h"
-#include "textarea/TextStorage.h"
-#include "textarea/Utf8.h"
+#include "platform/StoredText.h"
+#include "textarea/engine/PieceTree.h"
+#include "textarea/engine/TextStorage.h"
+#include "textarea/engine/Utf8.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -81,7 +82,7 @@ void compare(const TextStorage &storage, const QString &text, QRandomGenerator &
             part += piece;
             return true;
         }, from, length);
-        QCOMPARE(textarea::fromStorableUtf8(part), text.mid(from, length));
+        QCOMPARE(platform::fromStored(part), text.mid(from, length));
     }
 }
 
@@ -236,7 +237,7 @@ void tst_TextStorage::fixedEditsAnswerAsTheModel()
     storage.replace(position, removed, TextStorage(inserted));
     replaceInModel(text, position, removed, inserted);
     compare(storage, text, random);
-    QCOMPARE(before.text(), textarea::fromStorableUtf8(bytes));
+    QCOMPARE(before.text(), platform::fromStored(bytes));
 }
 
 // Thousands of edits of every kind, each checked against the model, and snapshots
@@ -457,7 +458,7 @@ void tst_TextStorage::storableUtf8IsCheckedStrictly()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, storable);
-    QCOMPARE(textarea::isStorableUtf8(bytes), storable);
+    QCOMPARE(platform::isStoredUtf8(bytes), storable);
 }
 
 void tst_TextStorage::convertersRoundTripUnitForUnit()
@@ -476,11 +477,11 @@ void tst_TextStorage::convertersRoundTripUnitForUnit()
             else
                 text += QChar(char16_t(random.bounded(0x80, 0x10000)));
         }
-        const QByteArray bytes = textarea::toStorableUtf8(text);
+        const QByteArray bytes = platform::toStored(text);
         QCOMPARE(bytes, model::utf8(text));
-        QCOMPARE(textarea::storableUtf8Size(text), bytes.size());
-        QVERIFY(textarea::isStorableUtf8(bytes));
-        QCOMPARE(textarea::fromStorableUtf8(bytes), text);
+        QCOMPARE(platform::storedSize(text), bytes.size());
+        QVERIFY(platform::isStoredUtf8(bytes));
+        QCOMPARE(platform::fromStored(bytes), text);
         const textarea::utf8::Counts counts = textarea::utf8::count(bytes.constData(), bytes.size());
         QCOMPARE(counts.units, text.size());
         QCOMPARE(counts.lf, text.count(u'\n'));
@@ -491,13 +492,13 @@ void tst_TextStorage::convertersRoundTripUnitForUnit()
     }
     // Long runs, to pass the vectorised count's inner limit.
     const QString longText = QString(5000, u'a') + u"\r\n"_s + QString(3000, u'é') + pair + u"\r"_s;
-    const QByteArray bytes = textarea::toStorableUtf8(longText);
+    const QByteArray bytes = platform::toStored(longText);
     const textarea::utf8::Counts counts = textarea::utf8::count(bytes.constData(), bytes.size());
     QCOMPARE(counts.units, longText.size());
     QCOMPARE(counts.lf, 1);
     QCOMPARE(counts.cr, 2);
     QCOMPARE(counts.pairs, 1);
-    QCOMPARE(textarea::fromStorableUtf8(bytes), longText);
+    QCOMPARE(platform::fromStored(bytes), longText);
 }
 
 QTEST_GUILESS_MAIN(tst_TextStorage)

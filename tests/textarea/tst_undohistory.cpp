@@ -1,4 +1,4 @@
-#include "textarea/TextDocument.h"
+#include "textarea/engine/TextDocument.h"
 
 #include <QSignalSpy>
 #include <QTest>

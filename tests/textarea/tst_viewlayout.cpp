@@ -1,4 +1,4 @@
-#include "textarea/TextStorage.h"
+#include "textarea/engine/TextStorage.h"
 #include "textarea/ViewLayout.h"
 
 #include <QRandomGenerator>

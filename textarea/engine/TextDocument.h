@@ -18,6 +18,13 @@ enum class EditKind {
     Other,      // paste, cut, drop, a whole-word delete, an input method's text: a step of its own
 };
 
+/// `text` with each of its line breaks (CR LF, lone CR, lone LF) as `lineBreak`.
+QString withLineBreaks(QStringView text, QStringView lineBreak);
+/// Appends `text` to `out` with each of its line breaks as `lineBreak`, for a text
+/// handed on in pieces: `afterCr` carries a CR that ended the piece before, so that its
+/// LF, if it comes first here, is not taken for a break of its own.
+void appendWithLineBreaks(QString &out, QStringView text, QStringView lineBreak, bool &afterCr);
+
 // A selection to show after an undo or redo: the anchor and the caret, as positions.
 struct Selection
 {

@@ -191,25 +191,44 @@ struct TextDocument::History
     qsizetype uncountedBytes = 0; // taken in by steps since the undo memory was measured
 };
 
+void appendWithLineBreaks(QString &out, QStringView text, QStringView lineBreak, bool &afterCr)
+{
+    // The runs between breaks are appended whole.
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n') {
+            afterCr = false;
+            continue;
+        }
+        out.append(text.sliced(from, i - from));
+        from = i + 1;
+        if (c == u'\n' && afterCr) {
+            afterCr = false; // the LF of a CR LF already written
+            continue;
+        }
+        out.append(lineBreak);
+        afterCr = c == u'\r';
+    }
+    out.append(text.sliced(from));
+}
+
+QString withLineBreaks(QStringView text, QStringView lineBreak)
+{
+    QString out;
+    out.reserve(text.size());
+    bool afterCr = false;
+    appendWithLineBreaks(out, text, lineBreak, afterCr);
+    return out;
+}
+
 TextDocument::TextDocument(QObject *parent) : QObject(parent), m_history(std::make_unique<History>()) {}
 
 TextDocument::~TextDocument() = default;
 
 QString TextDocument::withLineBreaks(QStringView text) const
 {
-    QString result;
-    result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'\r' || c == u'\n') {
-            result += m_lineBreak;
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-        } else {
-            result += c;
-        }
-    }
-    return result;
+    return textarea::withLineBreaks(text, m_lineBreak);
 }
 
 void TextDocument::setUndoMemoryBytes(qsizetype bytes) { undoMemoryBytes = std::max<qsizetype>(bytes, 0); }

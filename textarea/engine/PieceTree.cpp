@@ -2,6 +2,8 @@
 
 #include "Utf8.h"
 
+#include "platform/StoredText.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -373,7 +375,7 @@ Tree build(QStringView text)
 {
     if (text.isEmpty())
         return nullptr;
-    const QByteArray bytes = toStorableUtf8(text);
+    const QByteArray bytes = platform::toStored(text);
     return build(bytes, 0, bytes.size());
 }
 

@@ -8,24 +8,14 @@
 #include "platform/StoredText.h"
 #include "platform/Utf8Scan.h"
 
-// The UTF-8 the text storage holds: strict UTF-8, except that an unpaired surrogate
-// stands as its own three-byte sequence (ED A0..BF xx), so that any UTF-16 text, lone
-// surrogates included, converts there and back unit for unit. A high surrogate directly
-// followed by a low one is never written that way: the pair has its four-byte form.
+// Scans of the UTF-8 the text storage holds, the stored form of platform/StoredText.h
+// (platform::toStored, fromStored, isStoredUtf8): strict UTF-8, except that an unpaired
+// surrogate stands as its own three-byte sequence (ED A0..BF xx), so that any UTF-16
+// text, lone surrogates included, converts there and back unit for unit. A high
+// surrogate directly followed by a low one is never written that way: the pair has its
+// four-byte form.
 
 namespace textarea {
-
-/// True when `utf8` is storable as it stands (see above); the file reader checks a
-/// file's bytes with it before TextStorage::load.
-inline bool isStorableUtf8(QByteArrayView utf8) { return platform::isStoredUtf8(utf8); }
-
-/// The storable UTF-8 of a UTF-16 text.
-inline QByteArray toStorableUtf8(QStringView text) { return platform::toStored(text); }
-/// The number of bytes toStorableUtf8 gives.
-inline qsizetype storableUtf8Size(QStringView text) { return platform::storedSize(text); }
-/// The UTF-16 text of storable UTF-8 (anything else gives a text of no use, but never
-/// reads or writes out of bounds).
-inline QString fromStorableUtf8(QByteArrayView utf8) { return platform::fromStored(utf8); }
 
 namespace utf8 {
 
