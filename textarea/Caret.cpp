@@ -37,7 +37,8 @@ struct Caret::OwnEdit
 Caret::Caret(TextDocument *document, RowLayout *layout, QObject *parent)
     : QObject(parent), m_document(document), m_layout(layout)
 {
-    m_changed = connect(m_document, &TextDocument::changed, this, &Caret::documentChanged);
+    if (m_document)
+        m_changed = connect(m_document, &TextDocument::changed, this, &Caret::documentChanged);
 }
 
 Caret::~Caret() = default;
@@ -46,7 +47,8 @@ void Caret::setDocument(TextDocument *document)
 {
     disconnect(m_changed);
     m_document = document;
-    m_changed = connect(m_document, &TextDocument::changed, this, &Caret::documentChanged);
+    if (m_document)
+        m_changed = connect(m_document, &TextDocument::changed, this, &Caret::documentChanged);
     m_caret = m_anchor = 0;
     m_desiredX = -1;
     emit caretMoved(0);
@@ -66,29 +68,30 @@ void Caret::setOverwriteMode(bool overwrite)
     emit overwriteModeChanged(overwrite);
 }
 
+qsizetype Caret::followChange(const TextStorage &text, qsizetype at, qsizetype position, qsizetype removed,
+                              qsizetype inserted)
+{
+    // Positions after the change move with their text; one where text was put stays
+    // before it. A whole new text starts at its top.
+    if (position == 0 && inserted == text.size())
+        return 0;
+    if (at > position && at >= position + removed)
+        return snapped(text, at + inserted - removed);
+    return snapped(text, std::min(at, position));
+}
+
 void Caret::documentChanged(qsizetype position, qsizetype removed, qsizetype inserted)
 {
     if (m_ownEdits > 0)
         return;
     const TextStorage &text = m_document->storage();
-    const qsizetype oldEnd = position + removed;
-    const qsizetype delta = inserted - removed;
-    const bool whole = position == 0 && inserted == text.size();
-    // Positions after the change move with their text; one where text was put stays
-    // before it. A whole new text starts at its top, with no column from the old one.
-    const auto moved = [&](qsizetype at) {
-        if (whole)
-            return qsizetype(0);
-        if (at > position && at >= oldEnd)
-            return at + delta;
-        return std::min(at, position);
-    };
     const qsizetype caret = m_caret;
     const qsizetype anchor = m_anchor;
-    m_caret = snapped(text, moved(m_caret));
-    m_anchor = snapped(text, moved(m_anchor));
-    if (whole)
-        m_desiredX = -1;
+    m_caret = followChange(text, m_caret, position, removed, inserted);
+    m_anchor = followChange(text, m_anchor, position, removed, inserted);
+    // The column belonged to the rows before the change (after a whole new text, to
+    // another document's).
+    m_desiredX = -1;
     if (m_caret != caret)
         emit caretMoved(m_caret);
     if ((m_caret != caret || m_anchor != anchor) && (caret != anchor || m_caret != m_anchor))

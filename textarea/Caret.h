@@ -10,6 +10,7 @@ namespace textarea {
 
 class RowLayout;
 class TextDocument;
+class TextStorage;
 enum class EditKind;
 
 // The caret of a text area and the rules of moving it and of editing at it, with no
@@ -18,8 +19,8 @@ enum class EditKind;
 //
 // Every command places the caret once, when its edit is done, and says so by
 // caretMoved (and selectionChanged where the selection was or becomes non-empty).
-// Changes the document makes otherwise (undo, a whole new text, another editor) move
-// the caret and the anchor with their text. A caret moved by a command ends the undo
+// Changes the document makes otherwise (a whole new text, another editor) move the
+// caret and the anchor with their text and forget the column. A caret moved by a command ends the undo
 // step that typing was filling. In a read-only caret every edit does nothing; moves
 // and selections still work.
 class Caret : public QObject
@@ -54,7 +55,8 @@ public:
     Q_ENUM(Deletion)
 
     /// A caret at the start of `document`, moving by the rows of `layout`; both outlive
-    /// the caret (or are handed over by setDocument first).
+    /// the caret (or are handed over by setDocument first). A null document is given
+    /// later by setDocument, before any other call.
     Caret(TextDocument *document, RowLayout *layout, QObject *parent = nullptr);
     ~Caret() override;
 
@@ -113,6 +115,11 @@ public:
     /// Undo and redo of the document; the caret stands at the end of the change.
     void undo();
     void redo();
+
+    /// Where a position `at` goes when `removed` units at `position` give way to
+    /// `inserted` in `text` (the text after the change).
+    static qsizetype followChange(const TextStorage &text, qsizetype at, qsizetype position, qsizetype removed,
+                                  qsizetype inserted);
 
 signals:
     void caretMoved(qsizetype position);

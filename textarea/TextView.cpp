@@ -1,5 +1,6 @@
 #include "TextView.h"
 
+#include "TextPositions.h"
 #include "TextViewAccessible.h"
 
 #include <QApplication>
@@ -23,7 +24,11 @@ constexpr qreal margin = 4;
 
 TextView::TextView(QWidget *parent) : TextView(nullptr, parent) {}
 
-TextView::TextView(TextDocument *document, QWidget *parent) : QAbstractScrollArea(parent)
+TextView::TextView(TextDocument *document, QWidget *parent)
+    : QAbstractScrollArea(parent),
+      m_layout(std::make_unique<ViewLayout>(nullptr)),
+      m_rows(*m_layout, [this] { return pageHeight(); }),
+      m_cursor(nullptr, &m_rows)
 {
     // Rows wrap at the right edge, so only the vertical bar is ever needed; it is always
     // shown, so that the width to wrap at does not change with the text.
@@ -37,7 +42,6 @@ TextView::TextView(TextDocument *document, QWidget *parent) : QAbstractScrollAre
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
 
-    m_layout = std::make_unique<ViewLayout>(nullptr);
     m_layout->setPaintDevice(viewport());
     m_layout->setFont(font());
     m_layout->setWidth(wrapWidth());
@@ -55,6 +59,12 @@ TextView::TextView(TextDocument *document, QWidget *parent) : QAbstractScrollAre
         TextViewAccessible::caretMoved(this);
     });
     connect(this, &TextView::selectionChanged, this, [this] { TextViewAccessible::selectionChanged(this); });
+    connect(&m_cursor, &Caret::caretMoved, this, &TextView::caretPlaced);
+    connect(&m_cursor, &Caret::selectionChanged, this, &TextView::caretSelectionChanged);
+    connect(&m_cursor, &Caret::overwriteModeChanged, this, [this](bool overwrite) {
+        viewport()->update();
+        emit overwriteModeChanged(overwrite);
+    });
 
     setDocument(document);
 }
@@ -86,20 +96,23 @@ void TextView::setDocument(TextDocument *document)
     m_told = m_document->storage();
     m_top = 0;
     m_topOffset = 0;
-    m_caret = m_anchor = 0;
-    m_desiredX = -1;
     m_preedit.clear();
     m_layout->setPreedit(0, {}, {});
     invalidateShown();
     m_bottomTop = -1;
     m_barDirty = true;
     viewport()->update();
-    emit caretMoved(0);
-    emit selectionChanged();
+    // The caret's handler of changes comes after the view's, which sees the caret as it
+    // was; the last one tells that the change is followed.
+    m_followingChange = true;
+    m_cursor.setDocument(m_document);
+    m_followingChange = false;
+    m_changeToldConnection = connect(m_document, &TextDocument::changed, this, [this] { m_followingChange = false; });
 }
 
 void TextView::connectDocument()
 {
+    disconnect(m_changeToldConnection);
     m_changedConnection = connect(m_document, &TextDocument::changed, this, &TextView::documentChanged);
     connect(m_document, &QObject::destroyed, this, [this](QObject *gone) {
         if (gone == m_document) {
@@ -111,96 +124,84 @@ void TextView::connectDocument()
 
 void TextView::documentChanged(qsizetype position, qsizetype removed, qsizetype inserted)
 {
-    const qsizetype oldEnd = position + removed;
-    const qsizetype delta = inserted - removed;
+    // The view's part of a change; the caret follows it next, in its own handler.
+    m_followingChange = true;
+    ++m_edits;
     const bool whole = position == 0 && inserted == m_document->storage().size();
-    // The rows on screen before, where they will be after, to repaint only what changed.
-    struct Before
-    {
-        qsizetype start;
-        qsizetype length;
-        qreal y;
-        qreal height;
-    };
-    std::vector<Before> before;
-    QRect oldCaret;
-    if (m_shownValid && !whole) {
-        oldCaret = caretRect(m_caret).toAlignedRect();
-        for (const ShownRow &shown : m_shown) {
-            const qsizetype start = shown.row.start();
-            const qsizetype length = shown.row.length();
-            if (start <= oldEnd && start + length >= position)
-                continue; // touched by the change
-            before.push_back({start >= oldEnd ? start + delta : start, length, shown.y, shown.row.height()});
-        }
-    }
+    const bool planned = m_shownValid && !whole;
+    const std::vector<RowBefore> before = planned ? rowsBefore(position, removed, inserted) : std::vector<RowBefore>();
+    const QRect oldCaret = planned ? caretRect(m_cursor.position()).toAlignedRect() : QRect();
     if (whole)
         m_layout->reset(); // the whole text replaced: the view starts at its top
     else
         m_layout->textChanged(position, removed, inserted);
-    // Positions after the change move with their text, and a caret where text was put
-    // stays before it (the view's own edits place the caret themselves).
-    const auto moved = [&](qsizetype at) {
-        if (whole)
-            return qsizetype(0);
-        if (at > position && at >= oldEnd)
-            return at + delta;
-        return std::min(at, position);
-    };
-    const qsizetype caret = m_caret;
-    const qsizetype anchor = m_anchor;
-    // The column Up, Down and the page keys keep belonged to the rows before the change
-    // (after a whole new text, to another document's).
-    m_desiredX = -1;
-    m_caret = snapped(moved(m_caret));
-    m_anchor = snapped(moved(m_anchor));
-    if (!m_preedit.isEmpty())
-        m_layout->setPreedit(m_caret, m_preedit, m_preeditFormats); // composed at the caret still
-    if (whole) {
-        m_top = 0;
-        m_topOffset = 0;
-    } else if (m_top > oldEnd) {
-        m_top += delta;
-    } else if (m_top > position) {
-        m_top = position;
-    }
-    m_top = m_layout->rowAt(m_top).start();
+    followChange(position, removed, inserted);
     TextViewAccessible::textChanged(this, m_told, position, removed, inserted);
     m_told = m_document->storage();
     const qreal oldBottom = m_shownValid && !m_shown.empty() ? m_shown.back().y + m_shown.back().row.height() : -1;
     invalidateShown();
     m_bottomTop = -1;
     m_barDirty = true;
-    if (oldBottom < 0) {
-        viewport()->update();
-    } else {
-        QRegion dirty(oldCaret.adjusted(-2, 0, 2, 0));
-        const int width = viewport()->width();
-        const std::vector<ShownRow> &now = shownRows();
-        for (const ShownRow &shown : now) {
-            const qsizetype start = shown.row.start();
-            const qsizetype length = shown.row.length();
-            const qreal height = shown.row.height();
-            const bool same = std::any_of(before.begin(), before.end(), [&](const Before &row) {
-                return row.start == start && row.length == length && row.y == shown.y && row.height == height;
-            });
-            if (!same)
-                dirty += QRect(0, int(std::floor(shown.y)), width, int(std::ceil(height)) + 1);
-        }
-        const qreal newBottom = now.back().y + now.back().row.height();
-        if (newBottom != oldBottom)
-            dirty += QRect(0, int(std::floor(std::min(newBottom, oldBottom))), width, viewport()->height());
-        viewport()->update(dirty);
-    }
-    if (m_caret != caret)
-        emit caretMoved(m_caret);
-    if ((m_caret != caret || m_anchor != anchor) && (caret != anchor || m_caret != m_anchor))
-        emit selectionChanged();
+    repaintChange(before, oldCaret, oldBottom);
 }
 
-QString TextView::selectedText() const
+std::vector<TextView::RowBefore> TextView::rowsBefore(qsizetype position, qsizetype removed, qsizetype inserted) const
 {
-    return m_document->storage().text(selectionStart(), selectionEnd() - selectionStart());
+    // The rows on screen before, where they will be after, to repaint only what changed.
+    const qsizetype oldEnd = position + removed;
+    std::vector<RowBefore> before;
+    for (const ShownRow &shown : m_shown) {
+        const qsizetype start = shown.row.start();
+        const qsizetype length = shown.row.length();
+        if (start <= oldEnd && start + length >= position)
+            continue; // touched by the change
+        before.push_back({start >= oldEnd ? start + inserted - removed : start, length, shown.y, shown.row.height()});
+    }
+    return before;
+}
+
+void TextView::followChange(qsizetype position, qsizetype removed, qsizetype inserted)
+{
+    // Text being composed stays at the caret, where the caret will go with the change.
+    const TextStorage &text = m_document->storage();
+    if (!m_preedit.isEmpty())
+        m_layout->setPreedit(Caret::followChange(text, m_cursor.position(), position, removed, inserted), m_preedit,
+                             m_preeditFormats);
+    const qsizetype oldEnd = position + removed;
+    if (position == 0 && inserted == text.size()) {
+        m_top = 0;
+        m_topOffset = 0;
+    } else if (m_top > oldEnd) {
+        m_top += inserted - removed;
+    } else if (m_top > position) {
+        m_top = position;
+    }
+    m_top = m_layout->rowAt(m_top).start();
+}
+
+void TextView::repaintChange(const std::vector<RowBefore> &before, const QRect &oldCaret, qreal oldBottom)
+{
+    if (oldBottom < 0) {
+        viewport()->update();
+        return;
+    }
+    QRegion dirty(oldCaret.adjusted(-2, 0, 2, 0));
+    const int width = viewport()->width();
+    const std::vector<ShownRow> &now = shownRows();
+    for (const ShownRow &shown : now) {
+        const qsizetype start = shown.row.start();
+        const qsizetype length = shown.row.length();
+        const qreal height = shown.row.height();
+        const bool same = std::any_of(before.begin(), before.end(), [&](const RowBefore &row) {
+            return row.start == start && row.length == length && row.y == shown.y && row.height == height;
+        });
+        if (!same)
+            dirty += QRect(0, int(std::floor(shown.y)), width, int(std::ceil(height)) + 1);
+    }
+    const qreal newBottom = now.back().y + now.back().row.height();
+    if (newBottom != oldBottom)
+        dirty += QRect(0, int(std::floor(std::min(newBottom, oldBottom))), width, viewport()->height());
+    viewport()->update(dirty);
 }
 
 qreal TextView::wrapWidth() const
@@ -209,6 +210,13 @@ qreal TextView::wrapWidth() const
 }
 
 qreal TextView::leftMargin() const { return margin; }
+
+qreal TextView::pageHeight() const
+{
+    // What a page key or a click in the bar moves: the view's height less a row.
+    const qreal row = m_layout->rowHeight();
+    return std::max(row, viewport()->height() - row);
+}
 
 Qt::Alignment TextView::qtAlignment() const
 {
@@ -231,9 +239,9 @@ void TextView::setAlignment(int alignment)
 
 void TextView::setReadOnly(bool readOnly)
 {
-    if (readOnly == m_readOnly)
+    if (readOnly == m_cursor.isReadOnly())
         return;
-    m_readOnly = readOnly;
+    m_cursor.setReadOnly(readOnly);
     setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
     m_preedit.clear();
     m_layout->setPreedit(0, {}, {});
@@ -243,11 +251,7 @@ void TextView::setReadOnly(bool readOnly)
 
 void TextView::setOverwriteMode(bool overwrite)
 {
-    if (overwrite == m_overwrite)
-        return;
-    m_overwrite = overwrite;
-    viewport()->update();
-    emit overwriteModeChanged(overwrite);
+    m_cursor.setOverwriteMode(overwrite);
 }
 
 void TextView::invalidateShown()
@@ -405,7 +409,7 @@ void TextView::updateScrollBar()
 void TextView::scrollBarAction(int action)
 {
     const qreal row = m_layout->rowHeight();
-    const qreal page = std::max(row, viewport()->height() - row);
+    const qreal page = pageHeight();
     switch (action) {
     case QAbstractSlider::SliderSingleStepAdd:
         scrollByPixels(row);
@@ -472,7 +476,7 @@ std::optional<TextView::ShownRow> TextView::shownRowOf(qsizetype position) const
 qreal TextView::caretX(const Row &row, qsizetype position) const
 {
     // The caret of text being composed is where the input method puts it within it.
-    const bool composing = position == m_caret && !m_preedit.isEmpty() && row.segment->preeditAt >= 0
+    const bool composing = position == m_cursor.position() && !m_preedit.isEmpty() && row.segment->preeditAt >= 0
         && position - row.segment->start == row.segment->preeditAt;
     return row.xOf(position, composing ? m_preeditCursor : 0);
 }
@@ -498,9 +502,10 @@ qsizetype TextView::positionAt(const QPointF &point) const
     const Row &row = hit->row;
     qsizetype position = row.positionAt(point.x() - leftMargin());
     // Past a wrapped row's end is its last character, not the next row's start.
+    const TextStorage &text = m_document->storage();
     if (position >= row.end() && !row.isLastOfLine() && row.length() > 0)
-        position = std::max(row.start(), previousCharacter(row.end()));
-    return snapped(position);
+        position = std::max(row.start(), previousCharacter(text, row.end()));
+    return snapped(text, position);
 }
 
 QList<QPair<qsizetype, qsizetype>> TextView::visualRows(qsizetype line) const
@@ -518,12 +523,12 @@ QList<QPair<qsizetype, qsizetype>> TextView::visualRows(qsizetype line) const
 
 void TextView::ensureCaretVisible()
 {
-    ensureVisible(m_caret);
+    ensureVisible(m_cursor.position());
 }
 
 void TextView::ensureVisible(qsizetype position)
 {
-    position = snapped(position);
+    position = snapped(m_document->storage(), position);
     const qreal height = viewport()->height();
     if (const std::optional<ShownRow> shown = shownRowOf(position)) {
         if (shown->y < 0)
@@ -548,6 +553,20 @@ void TextView::restartBlink()
         m_blink.start(flash / 2, this);
     else
         m_blink.stop();
+}
+
+void TextView::updateCaretArea(qsizetype position)
+{
+    // The caret's bar, or in overwrite mode the box over the character after it.
+    QRectF area = caretRect(position);
+    if (area.isNull())
+        return;
+    if (m_cursor.overwriteMode()) {
+        const QRectF next = caretRect(nextCharacter(m_document->storage(), position));
+        if (!next.isNull() && next.top() == area.top() && next.left() > area.left())
+            area.setRight(next.left());
+    }
+    viewport()->update(area.toAlignedRect().adjusted(-2, 0, 2, 0));
 }
 
 void TextView::resizeEvent(QResizeEvent *event)
@@ -614,7 +633,7 @@ void TextView::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() == m_blink.timerId()) {
         m_caretShown = !m_caretShown;
-        const QRectF caret = caretRect(m_caret);
+        const QRectF caret = caretRect(m_cursor.position());
         if (!caret.isNull())
             viewport()->update(QRect(0, int(std::floor(caret.top())), viewport()->width(), int(std::ceil(caret.height())) + 1));
     } else if (event->timerId() == m_tripleClick.timerId()) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Caret.h"
 #include "TextDocument.h"
 #include "ViewLayout.h"
+#include "ViewLayoutRows.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -11,6 +13,7 @@
 
 #include <memory>
 
+class QInputMethodEvent;
 class QMenu;
 class QMimeData;
 
@@ -38,12 +41,12 @@ public:
     /// Shows `document` (a fresh one of its own for null), caret at the start.
     void setDocument(TextDocument *document);
 
-    qsizetype caretPosition() const { return m_caret; }
-    qsizetype anchorPosition() const { return m_anchor; }
-    qsizetype selectionStart() const { return std::min(m_anchor, m_caret); }
-    qsizetype selectionEnd() const { return std::max(m_anchor, m_caret); }
-    bool hasSelection() const { return m_anchor != m_caret; }
-    QString selectedText() const;
+    qsizetype caretPosition() const { return m_cursor.position(); }
+    qsizetype anchorPosition() const { return m_cursor.anchor(); }
+    qsizetype selectionStart() const { return m_cursor.selectionStart(); }
+    qsizetype selectionEnd() const { return m_cursor.selectionEnd(); }
+    bool hasSelection() const { return m_cursor.hasSelection(); }
+    QString selectedText() const { return m_cursor.selectedText(); }
     /// Moves the caret, emptying the selection.
     void setCaretPosition(qsizetype position);
     /// Selects from `anchor` to `caret`; both are clamped to the text and moved off the
@@ -54,9 +57,9 @@ public:
     /// Scrolls as little as needed to show the row of `position`.
     void ensureVisible(qsizetype position);
 
-    bool isReadOnly() const { return m_readOnly; }
+    bool isReadOnly() const { return m_cursor.isReadOnly(); }
     void setReadOnly(bool readOnly);
-    bool overwriteMode() const { return m_overwrite; }
+    bool overwriteMode() const { return m_cursor.overwriteMode(); }
     void setOverwriteMode(bool overwrite);
     /// 0 left, 1 right, 2 centred; applies to every line.
     int alignment() const { return m_alignment; }
@@ -135,9 +138,22 @@ private:
         qreal y = 0; // top, in viewport coordinates
     };
 
+    struct KeyCommand;
+    // A row on screen before a change, where it will start after it.
+    struct RowBefore
+    {
+        qsizetype start;
+        qsizetype length;
+        qreal y;
+        qreal height;
+    };
+
     // The view
     void connectDocument();
     void documentChanged(qsizetype position, qsizetype removed, qsizetype inserted);
+    std::vector<RowBefore> rowsBefore(qsizetype position, qsizetype removed, qsizetype inserted) const;
+    void followChange(qsizetype position, qsizetype removed, qsizetype inserted);
+    void repaintChange(const std::vector<RowBefore> &before, const QRect &oldCaret, qreal oldBottom);
     const std::vector<ShownRow> &shownRows() const;
     void invalidateShown();
     void relayout();
@@ -150,43 +166,51 @@ private:
     int toBar(qsizetype position) const;
     qsizetype fromBar(int value) const;
     qreal leftMargin() const;
+    qreal pageHeight() const;
     std::optional<ShownRow> shownRowOf(qsizetype position) const;
     qreal caretX(const Row &row, qsizetype position) const;
     Qt::Alignment qtAlignment() const;
     void restartBlink();
+    void updateCaretArea(qsizetype position);
 
-    // Positions
-    qsizetype nextCharacter(qsizetype position) const;
-    qsizetype previousCharacter(qsizetype position) const;
-    qsizetype nextWord(qsizetype position) const;
-    qsizetype previousWord(qsizetype position) const;
-    qsizetype lineStartOf(qsizetype position) const;
-    qsizetype lineEndOf(qsizetype position) const;
-    qsizetype snapped(qsizetype position) const;
-    qsizetype rowMove(qsizetype position, int rows);
-    qsizetype pageMove(qsizetype position, int direction);
-    void wordAt(qsizetype position, qsizetype *start, qsizetype *end) const;
-
-    // Editing
-    void moveCaret(qsizetype position, bool select, bool keepX = false);
-    void setSelectionInternal(qsizetype anchor, qsizetype caret, bool keepX = false);
+    // Editing: the caret's commands and what a placed caret asks of the view
+    void caretPlaced(qsizetype position);
+    void caretSelectionChanged();
+    /// Runs a command of the caret, and shows the caret when it placed the caret or
+    /// changed the text.
+    template<typename Command>
+    void edit(Command command)
+    {
+        const quint64 before = m_edits;
+        command();
+        if (m_edits != before)
+            ensureCaretVisible();
+    }
+    static const std::vector<KeyCommand> &keyCommands();
     bool handleKey(QKeyEvent *event, bool apply);
-    void typeText(const QString &text);
-    void replaceSelection(const QString &text, EditKind kind);
-    void removeRange(qsizetype start, qsizetype end, EditKind kind);
-    void placeCaretAfterEdit(qsizetype caret, bool hadSelection);
+    void run(const KeyCommand &row);
+    void insertLineBreak();
     bool canPaste() const;
     static bool hasPlainText(const QMimeData *data);
     QMimeData *mimeForSelection() const;
     void updatePrimarySelection();
     void pasteFrom(const QMimeData *data, qsizetype position);
+    void setPreedit(const QInputMethodEvent &event);
     bool acceptsDrop(const QMimeData *data) const;
     void startDrag();
     void autoScroll();
 
     TextDocument *m_document = nullptr;
     std::unique_ptr<ViewLayout> m_layout;
+    ViewLayoutRows m_rows;    // the layout's rows as the caret moves over them
+    Caret m_cursor;           // the caret, the selection, the column kept, overwrite mode
     QMetaObject::Connection m_changedConnection;
+    QMetaObject::Connection m_changeToldConnection;
+    // While the caret follows a change it did not make, the change's repaint is planned
+    // already and nothing is offered as the primary selection.
+    bool m_followingChange = false;
+    quint64 m_edits = 0;      // counts the caret's placements and the text's changes
+    qsizetype m_paintedCaret = 0; // where the caret was last planned to be drawn
 
     qsizetype m_top = 0;      // a row start
     qreal m_topOffset = 0;    // pixels of that row above the view
@@ -197,11 +221,6 @@ private:
     bool m_settingBar = false;
     int m_barShift = 0;       // positions are shifted right by this for the bar's int range
 
-    qsizetype m_caret = 0;
-    qsizetype m_anchor = 0;
-    qreal m_desiredX = -1;    // x kept by Up and Down; negative when unset
-    bool m_readOnly = false;
-    bool m_overwrite = false;
     int m_alignment = 0;
     QList<QKeyCombination> m_reserved;
     QString m_preedit;           // text an input method is composing at the caret

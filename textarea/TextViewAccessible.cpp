@@ -1,6 +1,7 @@
 #include "TextViewAccessible.h"
 
 #include "LfText.h"
+#include "TextPositions.h"
 #include "TextView.h"
 
 #include <QTextBoundaryFinder>
@@ -214,8 +215,8 @@ void TextViewAccessible::itemAt(qsizetype offset, QAccessible::TextBoundaryType 
     qsizetype last = position;
     switch (boundaryType) {
     case QAccessible::CharBoundary:
-        first = view->snapped(position);
-        last = view->nextCharacter(first);
+        first = snapped(text, position);
+        last = nextCharacter(text, first);
         break;
     case QAccessible::LineBoundary: {
         // A row as it is shown, the last of its line with the break.
@@ -328,7 +329,7 @@ QRect TextViewAccessible::characterRect(int offset) const
     QRectF rect = view->caretRect(position);
     if (rect.isNull())
         return {};
-    const QRectF next = view->caretRect(view->nextCharacter(position));
+    const QRectF next = view->caretRect(nextCharacter(storage(), position));
     if (!next.isNull() && next.top() == rect.top() && next.left() > rect.left())
         rect.setRight(next.left());
     const QPoint topLeft = view->viewport()->mapToGlobal(rect.topLeft().toPoint());

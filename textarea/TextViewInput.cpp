@@ -3,6 +3,7 @@
 #include "TextView.h"
 
 #include "Characters.h"
+#include "TextPositions.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,7 +12,81 @@
 #include <QMimeData>
 #include <QStyleHints>
 
+#include <variant>
+#include <vector>
+
 namespace textarea {
+
+// Keys
+
+// A key the view handles: its standard binding and the other combinations that do the
+// same, whether it edits (and so does nothing in a read-only view), and its command: a
+// move of the caret (selecting or not), a deletion, or a function of the view.
+struct TextView::KeyCommand
+{
+    using Move = std::pair<Caret::Move, bool>;
+    QKeySequence::StandardKey key;
+    std::vector<QKeyCombination> also;
+    bool edits;
+    std::variant<Move, Caret::Deletion, void (TextView::*)()> command;
+};
+
+// The view's keys, matched in this order (the first match wins), with the bindings of
+// every platform. Moves and selections work in a read-only view too.
+const std::vector<TextView::KeyCommand> &TextView::keyCommands()
+{
+    using M = Caret::Move;
+    using D = Caret::Deletion;
+    using K = QKeySequence;
+    using C = QKeyCombination;
+    constexpr Qt::KeyboardModifiers none = Qt::NoModifier;
+    constexpr Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    constexpr Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    static const std::vector<TextView::KeyCommand> commands{
+        {K::Copy, {C(ctrl, Qt::Key_Insert)}, false, &TextView::copy},
+        {K::SelectAll, {}, false, &TextView::selectAll},
+        {K::MoveToNextChar, {}, false, std::pair(M::NextCharacter, false)},
+        {K::MoveToPreviousChar, {}, false, std::pair(M::PreviousCharacter, false)},
+        {K::SelectNextChar, {}, false, std::pair(M::NextCharacter, true)},
+        {K::SelectPreviousChar, {}, false, std::pair(M::PreviousCharacter, true)},
+        {K::MoveToNextWord, {}, false, std::pair(M::NextWord, false)},
+        {K::MoveToPreviousWord, {}, false, std::pair(M::PreviousWord, false)},
+        {K::SelectNextWord, {}, false, std::pair(M::NextWord, true)},
+        {K::SelectPreviousWord, {}, false, std::pair(M::PreviousWord, true)},
+        {K::MoveToNextLine, {}, false, std::pair(M::NextRow, false)},
+        {K::MoveToPreviousLine, {}, false, std::pair(M::PreviousRow, false)},
+        {K::SelectNextLine, {}, false, std::pair(M::NextRow, true)},
+        {K::SelectPreviousLine, {}, false, std::pair(M::PreviousRow, true)},
+        {K::MoveToStartOfLine, {}, false, std::pair(M::RowStart, false)},
+        {K::MoveToEndOfLine, {}, false, std::pair(M::RowEnd, false)},
+        {K::SelectStartOfLine, {}, false, std::pair(M::RowStart, true)},
+        {K::SelectEndOfLine, {}, false, std::pair(M::RowEnd, true)},
+        {K::MoveToStartOfBlock, {}, false, std::pair(M::LineStart, false)},
+        {K::MoveToEndOfBlock, {}, false, std::pair(M::LineEnd, false)},
+        {K::SelectStartOfBlock, {}, false, std::pair(M::LineStart, true)},
+        {K::SelectEndOfBlock, {}, false, std::pair(M::LineEnd, true)},
+        {K::MoveToStartOfDocument, {}, false, std::pair(M::DocumentStart, false)},
+        {K::MoveToEndOfDocument, {}, false, std::pair(M::DocumentEnd, false)},
+        {K::SelectStartOfDocument, {}, false, std::pair(M::DocumentStart, true)},
+        {K::SelectEndOfDocument, {}, false, std::pair(M::DocumentEnd, true)},
+        {K::MoveToNextPage, {}, false, std::pair(M::NextPage, false)},
+        {K::MoveToPreviousPage, {}, false, std::pair(M::PreviousPage, false)},
+        {K::SelectNextPage, {}, false, std::pair(M::NextPage, true)},
+        {K::SelectPreviousPage, {}, false, std::pair(M::PreviousPage, true)},
+        {K::Cut, {C(shift, Qt::Key_Delete)}, true, &TextView::cut},
+        {K::Paste, {C(shift, Qt::Key_Insert)}, true, &TextView::paste},
+        {K::Redo, {C(ctrl, Qt::Key_Y), C(ctrl | shift, Qt::Key_Z)}, true, &TextView::redo},
+        {K::Undo, {}, true, &TextView::undo},
+        {K::DeleteStartOfWord, {}, true, D::PreviousWord},
+        {K::DeleteEndOfWord, {}, true, D::NextWord},
+        {K::Delete, {C(none, Qt::Key_Delete)}, true, D::NextCharacter},
+        // Backspace goes one code point back, so an accent typed after its letter goes alone.
+        {K::UnknownKey, {C(none, Qt::Key_Backspace), C(shift, Qt::Key_Backspace)}, true, D::PreviousCharacter},
+        {K::InsertParagraphSeparator, {}, true, &TextView::insertLineBreak},
+        {K::InsertLineSeparator, {}, true, &TextView::insertLineBreak},
+    };
+    return commands;
+}
 
 namespace {
 
@@ -23,165 +98,48 @@ bool isControlOrAlt(Qt::KeyboardModifiers modifiers)
 
 } // namespace
 
-// Keys
-
 bool TextView::handleKey(QKeyEvent *event, bool apply)
 {
-    const TextStorage &text = m_document->storage();
-    const auto move = [&](auto target, bool select, bool keepX = false) {
-        if (apply) {
-            moveCaret(target(), select, keepX);
-            ensureCaretVisible();
-        }
-        return true;
-    };
-    const auto act = [&](auto action) {
-        if (apply)
-            action();
-        return true;
-    };
     const QKeyCombination combination = event->keyCombination();
-    const auto is = [&](Qt::KeyboardModifiers modifiers, Qt::Key key) {
-        return combination == QKeyCombination(modifiers, key);
-    };
-
-    // Clipboard and undo, with the bindings of every platform.
-    if (event->matches(QKeySequence::Copy) || is(Qt::ControlModifier, Qt::Key_Insert))
-        return act([this] { copy(); });
-    if (event->matches(QKeySequence::SelectAll))
-        return act([this] { selectAll(); });
-
-    // Moving and selecting: allowed in a read-only view too.
-    const qsizetype caret = m_caret;
-    if (event->matches(QKeySequence::MoveToNextChar))
-        return move([&] { return hasSelection() ? selectionEnd() : nextCharacter(caret); }, false);
-    if (event->matches(QKeySequence::MoveToPreviousChar))
-        return move([&] { return hasSelection() ? selectionStart() : previousCharacter(caret); }, false);
-    if (event->matches(QKeySequence::SelectNextChar))
-        return move([&] { return nextCharacter(caret); }, true);
-    if (event->matches(QKeySequence::SelectPreviousChar))
-        return move([&] { return previousCharacter(caret); }, true);
-    if (event->matches(QKeySequence::MoveToNextWord))
-        return move([&] { return nextWord(caret); }, false);
-    if (event->matches(QKeySequence::MoveToPreviousWord))
-        return move([&] { return previousWord(caret); }, false);
-    if (event->matches(QKeySequence::SelectNextWord))
-        return move([&] { return nextWord(caret); }, true);
-    if (event->matches(QKeySequence::SelectPreviousWord))
-        return move([&] { return previousWord(caret); }, true);
-    if (event->matches(QKeySequence::MoveToNextLine))
-        return move([&] { return rowMove(caret, 1); }, false, true);
-    if (event->matches(QKeySequence::MoveToPreviousLine))
-        return move([&] { return rowMove(caret, -1); }, false, true);
-    if (event->matches(QKeySequence::SelectNextLine))
-        return move([&] { return rowMove(caret, 1); }, true, true);
-    if (event->matches(QKeySequence::SelectPreviousLine))
-        return move([&] { return rowMove(caret, -1); }, true, true);
-    const auto rowStart = [&] { return m_layout->rowAt(caret).start(); };
-    const auto rowEnd = [&] {
-        const Row row = m_layout->rowAt(caret);
-        // A wrapped row's end is before the blank it wrapped at, or before its last
-        // character where it has none, so the caret stays on the row.
-        if (row.isLastOfLine() || row.length() == 0)
-            return row.end();
-        if (isBlank(QChar(text.at(row.end() - 1))))
-            return row.end() - 1;
-        return std::max(row.start(), previousCharacter(row.end()));
-    };
-    if (event->matches(QKeySequence::MoveToStartOfLine))
-        return move(rowStart, false);
-    if (event->matches(QKeySequence::MoveToEndOfLine))
-        return move(rowEnd, false);
-    if (event->matches(QKeySequence::SelectStartOfLine))
-        return move(rowStart, true);
-    if (event->matches(QKeySequence::SelectEndOfLine))
-        return move(rowEnd, true);
-    if (event->matches(QKeySequence::MoveToStartOfBlock))
-        return move([&] { return lineStartOf(caret); }, false);
-    if (event->matches(QKeySequence::MoveToEndOfBlock))
-        return move([&] { return lineEndOf(caret); }, false);
-    if (event->matches(QKeySequence::SelectStartOfBlock))
-        return move([&] { return lineStartOf(caret); }, true);
-    if (event->matches(QKeySequence::SelectEndOfBlock))
-        return move([&] { return lineEndOf(caret); }, true);
-    if (event->matches(QKeySequence::MoveToStartOfDocument))
-        return move([] { return qsizetype(0); }, false);
-    if (event->matches(QKeySequence::MoveToEndOfDocument))
-        return move([&] { return text.size(); }, false);
-    if (event->matches(QKeySequence::SelectStartOfDocument))
-        return move([] { return qsizetype(0); }, true);
-    if (event->matches(QKeySequence::SelectEndOfDocument))
-        return move([&] { return text.size(); }, true);
-    if (event->matches(QKeySequence::MoveToNextPage))
-        return move([&] { return pageMove(caret, 1); }, false, true);
-    if (event->matches(QKeySequence::MoveToPreviousPage))
-        return move([&] { return pageMove(caret, -1); }, false, true);
-    if (event->matches(QKeySequence::SelectNextPage))
-        return move([&] { return pageMove(caret, 1); }, true, true);
-    if (event->matches(QKeySequence::SelectPreviousPage))
-        return move([&] { return pageMove(caret, -1); }, true, true);
-
-    if (m_readOnly)
-        return false; // every key from here on changes the text
-
-    if (event->matches(QKeySequence::Cut) || is(Qt::ShiftModifier, Qt::Key_Delete))
-        return act([this] { cut(); });
-    if (event->matches(QKeySequence::Paste) || is(Qt::ShiftModifier, Qt::Key_Insert))
-        return act([this] { paste(); });
-    if (event->matches(QKeySequence::Redo) || is(Qt::ControlModifier, Qt::Key_Y)
-        || is(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z))
-        return act([this] { redo(); });
-    if (event->matches(QKeySequence::Undo))
-        return act([this] { undo(); });
-    if (event->matches(QKeySequence::DeleteStartOfWord))
-        return act([&] {
-            if (hasSelection())
-                deleteSelection();
-            else
-                removeRange(previousWord(caret), caret, EditKind::Other);
-        });
-    if (event->matches(QKeySequence::DeleteEndOfWord))
-        return act([&] {
-            if (hasSelection())
-                deleteSelection();
-            else
-                removeRange(caret, nextWord(caret), EditKind::Other);
-        });
-    if (event->matches(QKeySequence::Delete) || is(Qt::NoModifier, Qt::Key_Delete))
-        return act([&] {
-            if (hasSelection())
-                deleteSelection();
-            else
-                removeRange(caret, nextCharacter(caret), EditKind::Delete);
-        });
-    if (is(Qt::NoModifier, Qt::Key_Backspace) || is(Qt::ShiftModifier, Qt::Key_Backspace))
-        return act([&] {
-            if (hasSelection()) {
-                deleteSelection();
-                return;
-            }
-            // One code point back, so an accent typed after its letter goes alone; a
-            // surrogate pair or a CR LF goes whole.
-            qsizetype from = caret - 1;
-            if (from > 0) {
-                const QChar c(text.at(from));
-                const QChar before(text.at(from - 1));
-                if ((c == u'\n' && before == u'\r') || (c.isLowSurrogate() && before.isHighSurrogate()))
-                    --from;
-            }
-            if (from >= 0)
-                removeRange(from, caret, EditKind::Backspace);
-        });
-    if (event->matches(QKeySequence::InsertParagraphSeparator) || event->matches(QKeySequence::InsertLineSeparator))
-        return act([this] { replaceSelection(m_document->lineBreak(), EditKind::Other); });
-
+    for (const KeyCommand &row : keyCommands()) {
+        if (row.edits && isReadOnly())
+            return false; // every key from here on changes the text
+        const bool matches = (row.key != QKeySequence::UnknownKey && event->matches(row.key))
+            || std::find(row.also.begin(), row.also.end(), combination) != row.also.end();
+        if (!matches)
+            continue;
+        if (apply)
+            run(row);
+        return true;
+    }
     // Typed text: printable characters and Tab, without Ctrl or Alt alone (Ctrl with Alt
     // is AltGr); Alt with a letter is a menu's mnemonic, never typing.
     const QString typed = event->text();
-    if (!typed.isEmpty() && !isControlOrAlt(event->modifiers())
-        && (typed.front().isPrint() || typed.front() == u'\t' || typed.front().isSurrogate()))
-        return act([&] { typeText(typed); });
-    return false;
+    if (isReadOnly() || typed.isEmpty() || isControlOrAlt(event->modifiers())
+        || !(typed.front().isPrint() || typed.front() == u'\t' || typed.front().isSurrogate()))
+        return false;
+    if (apply)
+        edit([&] { m_cursor.type(typed); });
+    return true;
+}
+
+void TextView::run(const KeyCommand &row)
+{
+    if (const auto *move = std::get_if<KeyCommand::Move>(&row.command)) {
+        // A page move scrolls the view by as far as the caret went.
+        if (const qreal scrolled = m_cursor.move(move->first, move->second); scrolled != 0)
+            scrollByPixels(scrolled);
+        ensureCaretVisible();
+    } else if (const auto *deletion = std::get_if<Caret::Deletion>(&row.command)) {
+        edit([&] { m_cursor.erase(*deletion); });
+    } else {
+        (this->*std::get<void (TextView::*)()>(row.command))();
+    }
+}
+
+void TextView::insertLineBreak()
+{
+    edit([&] { m_cursor.insertLineBreak(); });
 }
 
 bool TextView::event(QEvent *event)
@@ -212,7 +170,7 @@ bool TextView::event(QEvent *event)
         // Tab types a tab rather than moving the focus on.
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
-            && !m_readOnly) {
+            && !isReadOnly()) {
             keyPressEvent(key);
             return true;
         }
@@ -236,7 +194,7 @@ void TextView::mousePressEvent(QMouseEvent *event)
     m_mousePoint = point;
     if (event->button() == Qt::MiddleButton) {
         QClipboard *clipboard = QGuiApplication::clipboard();
-        if (clipboard->supportsSelection() && !m_readOnly)
+        if (clipboard->supportsSelection() && !isReadOnly())
             pasteFrom(clipboard->mimeData(QClipboard::Selection), positionAt(point));
         event->accept();
         return;
@@ -251,20 +209,20 @@ void TextView::mousePressEvent(QMouseEvent *event)
         && (point - m_doubleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
         // The third click: the whole line with its break.
         m_tripleClick.stop();
-        const qsizetype start = lineStartOf(position);
-        setSelectionInternal(start, nextCharacter(lineEndOf(position)));
+        const TextStorage &text = m_document->storage();
+        m_cursor.setSelection(lineStartOf(text, position), nextCharacter(text, lineEndOf(text, position)));
         m_press = Press::Select;
         return;
     }
     if (event->modifiers() & Qt::ShiftModifier) {
-        moveCaret(position, true);
+        m_cursor.moveTo(position, true);
         m_press = Press::Select;
     } else if (hasSelection() && position >= selectionStart() && position < selectionEnd()) {
         m_press = Press::DragPending; // a drag of the selection, or a click in it
         m_pressPoint = point;
         m_pressPosition = position;
     } else {
-        moveCaret(position, false);
+        m_cursor.moveTo(position, false);
         m_press = Press::Select;
     }
     event->accept();
@@ -292,15 +250,13 @@ void TextView::mouseMoveEvent(QMouseEvent *event)
     }
     const qsizetype position = positionAt(m_mousePoint);
     if (m_wordSelect) {
-        qsizetype start = 0;
-        qsizetype end = 0;
-        wordAt(position, &start, &end);
+        const auto [start, end] = wordAt(m_document->storage(), position);
         if (position < m_wordAnchorStart)
-            setSelectionInternal(m_wordAnchorEnd, start);
+            m_cursor.setSelection(m_wordAnchorEnd, start);
         else
-            setSelectionInternal(m_wordAnchorStart, std::max(end, m_wordAnchorEnd));
+            m_cursor.setSelection(m_wordAnchorStart, std::max(end, m_wordAnchorEnd));
     } else {
-        moveCaret(position, true);
+        m_cursor.moveTo(position, true);
     }
 }
 
@@ -314,14 +270,14 @@ void TextView::autoScroll()
     }
     const qreal row = m_layout->rowHeight();
     scrollByPixels(y < 0 ? -row : row);
-    moveCaret(positionAt(QPointF(m_mousePoint.x(), std::clamp<qreal>(y, 0, height - 1))), true);
+    m_cursor.moveTo(positionAt(QPointF(m_mousePoint.x(), std::clamp<qreal>(y, 0, height - 1))), true);
 }
 
 void TextView::mouseReleaseEvent(QMouseEvent *event)
 {
     const bool selecting = m_press == Press::Select;
     if (m_press == Press::DragPending)
-        moveCaret(m_pressPosition, false); // a click in the selection places the caret
+        m_cursor.moveTo(m_pressPosition, false); // a click in the selection places the caret
     m_press = Press::None;
     m_autoScroll.stop();
     if (selecting)
@@ -336,10 +292,8 @@ void TextView::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     }
     const qsizetype position = positionAt(event->position());
-    qsizetype start = 0;
-    qsizetype end = 0;
-    wordAt(position, &start, &end);
-    setSelectionInternal(start, end);
+    const auto [start, end] = wordAt(m_document->storage(), position);
+    m_cursor.setSelection(start, end);
     m_wordSelect = true;
     m_wordAnchorStart = start;
     m_wordAnchorEnd = end;
@@ -354,7 +308,7 @@ void TextView::mouseDoubleClickEvent(QMouseEvent *event)
 bool TextView::acceptsDrop(const QMimeData *data) const
 {
     // Text is taken; a dropped file (links, with or without a text form) is not.
-    return !m_readOnly && hasPlainText(data) && !data->hasUrls();
+    return !isReadOnly() && hasPlainText(data) && !data->hasUrls();
 }
 
 void TextView::startDrag()
@@ -364,11 +318,12 @@ void TextView::startDrag()
     m_droppedInside = false;
     const qsizetype start = selectionStart();
     const qsizetype end = selectionEnd();
-    const Qt::DropActions actions = m_readOnly ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction;
-    const Qt::DropAction done = drag->exec(actions, m_readOnly ? Qt::CopyAction : Qt::MoveAction);
+    const bool readOnly = isReadOnly();
+    const Qt::DropActions actions = readOnly ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction;
+    const Qt::DropAction done = drag->exec(actions, readOnly ? Qt::CopyAction : Qt::MoveAction);
     // Moved to another program: the text leaves here (a move within the view is done).
-    if (done == Qt::MoveAction && !m_droppedInside && !m_readOnly && end <= m_document->storage().size()) {
-        setSelectionInternal(start, end);
+    if (done == Qt::MoveAction && !m_droppedInside && !isReadOnly() && end <= m_document->storage().size()) {
+        m_cursor.setSelection(start, end);
         deleteSelection();
     }
 }
@@ -413,37 +368,23 @@ void TextView::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
-    qsizetype position = positionAt(event->position());
+    const qsizetype position = positionAt(event->position());
     const bool inside = event->source() == this && event->dropAction() != Qt::CopyAction;
     if (inside) {
         // Moved within the view: out of its place and in at the drop, one undo step.
         m_droppedInside = true;
         event->setDropAction(Qt::MoveAction);
         event->accept();
-        const qsizetype start = selectionStart();
-        const qsizetype end = selectionEnd();
-        if (position >= start && position <= end)
-            return;
-        const QString moved = selectedText();
-        m_document->beginEdit();
-        m_document->remove(start, end - start);
-        if (position > end)
-            position -= end - start;
-        m_document->insert(position, moved);
-        m_document->endEdit();
-        setSelection(position, position + moved.size());
+        edit([&] { m_cursor.moveSelection(position); });
         return;
     }
-    const QString text = m_document->withLineBreaks(data->text());
+    const QString text = data->text();
     event->setDropAction(Qt::CopyAction);
     event->accept();
     if (text.isEmpty())
         return;
-    m_document->closeUndoStep();
-    m_document->insert(position, text);
-    m_document->closeUndoStep();
     setFocus(Qt::OtherFocusReason);
-    setSelection(position, position + text.size());
+    edit([&] { m_cursor.drop(position, text); });
 }
 
 } // namespace textarea

@@ -2,6 +2,8 @@
 
 #include "TextView.h"
 
+#include "TextPositions.h"
+
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
@@ -71,7 +73,8 @@ void TextView::paintEvent(QPaintEvent *event)
     }
     if (!hasFocus() || !m_caretShown)
         return;
-    QRectF caret = caretRect(m_caret);
+    const qsizetype position = m_cursor.position();
+    QRectF caret = caretRect(position);
     if (caret.isNull())
         return;
     if (!m_preedit.isEmpty()) {
@@ -81,10 +84,10 @@ void TextView::paintEvent(QPaintEvent *event)
         return;
     }
     const TextStorage &text = m_document->storage();
-    if (m_overwrite && !hasSelection() && m_caret < text.size() && text.at(m_caret) != u'\r'
-        && text.at(m_caret) != u'\n') {
+    if (overwriteMode() && !hasSelection() && position < text.size() && text.at(position) != u'\r'
+        && text.at(position) != u'\n') {
         // Overwriting: a box over the character that the next key replaces.
-        const QRectF next = caretRect(nextCharacter(m_caret));
+        const QRectF next = caretRect(nextCharacter(text, position));
         if (!next.isNull() && next.top() == caret.top() && next.left() > caret.left()) {
             caret.setRight(next.left());
             painter.save();

@@ -124,7 +124,8 @@ struct Fixture
 // Runs steps written as a move's name (with "Shift+" to select), a key
 // ("Backspace", "Ctrl+Delete", "Enter", "Tab", "undo"), or a command with its text:
 // "type:x", "paste:x", "paste@N:x", "insert:x", "drop@N:x", "move@N", "commit:x",
-// "commit@S,L:x". Returns how far page moves went.
+// "commit@S,L:x", and "outside@N:x" (text the document takes from elsewhere). Returns
+// how far page moves went.
 inline qreal run(Caret &caret, const QStringList &steps)
 {
     const QMetaEnum moves = QMetaEnum::fromType<Caret::Move>();
@@ -165,6 +166,8 @@ inline qreal run(Caret &caret, const QStringList &steps)
             caret.moveSelection(at.toLongLong());
         else if (command == u"commit")
             caret.commitInput(text, at.section(u',', 0, 0).toLongLong(), at.section(u',', 1).toLongLong());
+        else if (command == u"outside")
+            caret.document()->insert(at.toLongLong(), text);
         else if (command == u"undo")
             caret.undo();
         else if (command == u"redo")

@@ -211,6 +211,9 @@ void tst_Caret::theRememberedColumn_data()
         << u"0123456789\r\nab\r\n0|123456789"_s;
     QTest::newRow("typing forgets the column")
         << threeLines << QStringList{u"NextRow"_s, u"type:x"_s, u"NextRow"_s} << u"0123456789\r\nabx\r\n012|3456789"_s;
+    QTest::newRow("a change from elsewhere forgets the column, however far away")
+        << threeLines << QStringList{u"NextRow"_s, u"outside@26:z"_s, u"NextRow"_s}
+        << u"0123456789\r\nab\r\n01|23456789z"_s;
     QTest::newRow("Up to the text's start and Down again come back to the column")
         << u"012|3456789\r\n0123456789"_s << QStringList{u"PreviousRow"_s, u"NextRow"_s}
         << u"0123456789\r\n012|3456789"_s;

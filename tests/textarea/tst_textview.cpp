@@ -49,6 +49,8 @@ private slots:
     void resizingKeepsTheTopRow();
     void aTenMegabyteLineTakesAKeyInTheMiddle();
     void changesFromOutsideMoveTheSelectionWithItsText();
+    void anEditPlacesTheCaretOnce_data();
+    void anEditPlacesTheCaretOnce();
 
 private:
     void setText(const QString &text);
@@ -837,6 +839,51 @@ void tst_TextView::changesFromOutsideMoveTheSelectionWithItsText()
     QCOMPARE(view->caretPosition(), 0);
     QCOMPARE(view->topPosition(), 0);
     QVERIFY(!view->hasSelection());
+}
+
+void tst_TextView::anEditPlacesTheCaretOnce_data()
+{
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("key"); // a key with its modifiers
+    QTest::addColumn<QString>("edited");
+    QTest::addColumn<QList<qsizetype>>("moves");
+    QTest::addColumn<int>("selectionChanges");
+    // From "abc|def"
+    QTest::newRow("a typed letter") << 3 << 3 << int(Qt::Key_X) << u"abcxdef"_s << QList<qsizetype>{4} << 0;
+    QTest::newRow("Backspace") << 3 << 3 << int(Qt::Key_Backspace) << u"abdef"_s << QList<qsizetype>{2} << 0;
+    QTest::newRow("Delete, the caret staying") << 3 << 3 << int(Qt::Key_Delete) << u"abcef"_s
+                                               << QList<qsizetype>{3} << 0;
+    QTest::newRow("Ctrl+Backspace") << 3 << 3 << (Qt::ControlModifier | Qt::Key_Backspace).toCombined() << u"def"_s
+                                    << QList<qsizetype>{0} << 0;
+    QTest::newRow("Enter") << 3 << 3 << int(Qt::Key_Return) << u"abc\r\ndef"_s << QList<qsizetype>{5} << 0;
+    QTest::newRow("Backspace over a selection") << 1 << 4 << int(Qt::Key_Backspace) << u"aef"_s
+                                                << QList<qsizetype>{1} << 1;
+    QTest::newRow("a letter over a selection") << 4 << 1 << int(Qt::Key_X) << u"axef"_s << QList<qsizetype>{2}
+                                               << 1;
+}
+
+void tst_TextView::anEditPlacesTheCaretOnce()
+{
+    QFETCH(int, anchor);
+    QFETCH(int, caret);
+    QFETCH(int, key);
+    QFETCH(QString, edited);
+    QFETCH(QList<qsizetype>, moves);
+    QFETCH(int, selectionChanges);
+    setText(u"abcdef"_s);
+    view->setSelection(anchor, caret);
+    QSignalSpy moved(view, &TextView::caretMoved);
+    QSignalSpy selection(view, &TextView::selectionChanged);
+    QTest::keyClick(view, Qt::Key(key & ~Qt::KeyboardModifierMask),
+                    Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
+    QCOMPARE(text(), edited);
+    QList<qsizetype> told;
+    for (const QList<QVariant> &signal : moved)
+        told.append(signal.at(0).value<qsizetype>());
+    QCOMPARE(told, moves);
+    QCOMPARE(view->caretPosition(), moves.back());
+    QCOMPARE(selection.size(), selectionChanges);
 }
 
 QTEST_MAIN(tst_TextView)
