@@ -3,6 +3,7 @@
 #include "textarea/TextBox.h"
 #include "app/frmMain.h"
 #include "platform/Printer.h"
+#include "TestFiles.h"
 
 #include <QAction>
 #include <QDir>
@@ -53,8 +54,6 @@ private:
     QString path(const QString &name) const { return folder->filePath(name); }
     void trigger(const char *item) { window->menuItem(QString::fromLatin1(item))->trigger(); }
     void open(const QString &file);
-    static void writeFile(const QString &file, const QByteArray &bytes);
-    static QByteArray bytesOf(const QString &file);
     static QString settingsFile();
 
     std::unique_ptr<QTemporaryDir> folder;
@@ -76,21 +75,6 @@ void tst_FileCommands::cleanup()
 {
     closeWindow();
     folder.reset();
-}
-
-void tst_FileCommands::writeFile(const QString &file, const QByteArray &bytes)
-{
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    QCOMPARE(out.write(bytes), bytes.size());
-}
-
-QByteArray tst_FileCommands::bytesOf(const QString &file)
-{
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return in.readAll();
 }
 
 void tst_FileCommands::open(const QString &file)

@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 #include "textarea/TextBox.h"
 #include "app/frmMain.h"
+#include "TestFiles.h"
 
 #include <QAction>
 #include <QDir>
@@ -44,8 +45,6 @@ private:
         services->dialogs.choose(file);
         trigger("mnuFileOpen");
     }
-    static void writeFile(const QString &file, const QByteArray &bytes);
-    static QByteArray bytesOf(const QString &file);
     static QStringList cacheEntries();
     void interruptASaveOf(const QString &file);
 
@@ -71,19 +70,6 @@ void tst_InterruptedSave::cleanup()
 {
     closeWindow();
     folder.reset();
-}
-
-void tst_InterruptedSave::writeFile(const QString &file, const QByteArray &bytes)
-{
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    QCOMPARE(out.write(bytes), bytes.size());
-}
-
-QByteArray tst_InterruptedSave::bytesOf(const QString &file)
-{
-    QFile in(file);
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : "<unreadable>"_ba;
 }
 
 QStringList tst_InterruptedSave::cacheEntries()

@@ -1,4 +1,5 @@
 #include "platform/TextFile.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,7 +44,6 @@ private:
     QString cachePath() const { return cache->filePath(u"Penwick"_s); }
     QStringList cacheEntries() const;
     static Run run(const QStringList &arguments, const QStringList &environment = {});
-    static QByteArray bytesOf(const QString &file);
     static QByteArray textOf(qint64 size, char fill);
     void makeHardLinkedFile();
 
@@ -91,12 +91,6 @@ tst_SaveSafety::Run tst_SaveSafety::run(const QStringList &arguments, const QStr
     if (!helper.waitForFinished(60000))
         return {true, -1, u"<did not finish>"_s};
     return {helper.exitStatus() == QProcess::CrashExit, helper.exitCode(), QString::fromLocal8Bit(helper.readAll())};
-}
-
-QByteArray tst_SaveSafety::bytesOf(const QString &file)
-{
-    QFile in(file);
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : "<unreadable>"_ba;
 }
 
 // What save_helper writes: lines of 63 times `fill`.

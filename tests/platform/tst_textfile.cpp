@@ -2,6 +2,7 @@
 #include "platform/Error.h"
 #include "platform/FileAccess.h"
 #include "platform/TextFile.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -92,7 +93,6 @@ private:
 
     QString path(const QString &name) const { return root + u'/' + name; }
     QString casePath(const QString &name) const { return path(u"case/"_s + name); }
-    static QByteArray bytesOf(const QString &file);
     static PathState stateOf(const QString &file);
     static QStringList entriesOf(const QString &dir);
     QStringList backups() const;
@@ -182,14 +182,6 @@ void tst_TextFile::cleanup()
         ::chmod(QFile::encodeName(path(u"case"_s)).constData(), 0755);
     folder.reset();
     cache.reset();
-}
-
-QByteArray tst_TextFile::bytesOf(const QString &file)
-{
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return in.readAll();
 }
 
 tst_TextFile::PathState tst_TextFile::stateOf(const QString &file)
